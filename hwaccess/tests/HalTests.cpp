@@ -1,0 +1,256 @@
+#include "hwaccess/Hal.h"
+#include "hwaccess/HalState.h"
+#include "os/Os.h"
+#include "sim/SimMachine.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <vector>
+
+namespace {
+
+// Every test runs on a board of its own, attached in place of the process's.
+class HalTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        machine_ = sim::CSimMachine::FromText(
+            "chip = none\nbios = \"BOARD1 R1.00 01/15/2004 Velto\"\nmsr.0x17 = 0x0012000000000000\n",
+            "hal.board");
+        fn_ = &machine_->Pci().Add(0, 31, 3, 0x8086, 0x24D3);
+        for (int r = 0x40; r < 0x100; ++r)
+            fn_->Set8(static_cast<uint8_t>(r), static_cast<uint8_t>(r));
+        hal::UseMachine(machine_.get());
+    }
+    void TearDown() override { hal::UseMachine(nullptr); }
+
+    std::vector<sim::PortAccess> Traced() { return machine_->Ports().Trace(); }
+
+    std::unique_ptr<sim::CSimMachine> machine_;
+    sim::CPciFunction* fn_ = nullptr;
+};
+
+TEST_F(HalTest, PortWidthsAreMaskedAndReplyIsZeroExtended) {
+    machine_->Ports().StartTrace();
+    ASSERT_EQ(HalSetIoPortValDword(0xCF8, 0x80000000u | 31 << 11 | 3 << 8 | 0x40), 1);
+    uint32_t d = 0;
+    ASSERT_EQ(HalGetIoPortValDword(0xCFC, &d), 1);
+    EXPECT_EQ(d, 0x43424140u);
+    uint16_t w = 0;
+    ASSERT_EQ(HalGetIoPortValWord(0xCFE, &w), 1);
+    EXPECT_EQ(w, 0x4342u);
+    uint8_t b = 0;
+    ASSERT_EQ(HalGetIoPortValByte(0xCFD, &b), 1);
+    EXPECT_EQ(b, 0x41u);
+    ASSERT_EQ(HalSetIoPortValWord(0xCF8, 0x0044), 1);
+    const auto t = Traced();
+    ASSERT_EQ(t.size(), 5u);
+    EXPECT_EQ(t[4].width, 2);
+    EXPECT_EQ(t[4].value, 0x0044u);
+}
+
+TEST_F(HalTest, FailedRequestsReturnZeroAndZeroTheOutput) {
+    machine_->Ports().FailPort(0x2F);
+    uint8_t b = 0xEE;
+    EXPECT_EQ(HalGetIoPortValByte(0x2F, &b), 0);
+    EXPECT_EQ(b, 0);
+    uint32_t d = 0xEEEEEEEE;
+    EXPECT_EQ(HalGetIoPortValDword(0x2F, &d), 0);
+    EXPECT_EQ(d, 0u);
+    EXPECT_EQ(HalSetIoPortValByte(0x2F, 1), 0);
+}
+
+TEST_F(HalTest, PortArraysWalkSuccessivePortsAndStopAtFirstFailure) {
+    machine_->Ports().StartTrace();
+    uint8_t buf[4] = {9, 9, 9, 9};
+    EXPECT_EQ(HalGetIoPortValArray(0xCF8, buf, 0), 1) << "count 0 touches nothing";
+    EXPECT_TRUE(Traced().empty());
+    EXPECT_EQ(buf[0], 9);
+
+    const uint8_t data[4] = {0x40, 0xFB, 0x00, 0x80}; // bus 0, device 31, function 3
+    ASSERT_EQ(HalSetIoPortValArray(0xCF8, data, 4), 1);
+    ASSERT_EQ(HalGetIoPortValArray(0xCFC, buf, 4), 1);
+    EXPECT_EQ(buf[0], 0x40);
+    EXPECT_EQ(buf[3], 0x43);
+    const auto t = Traced();
+    ASSERT_EQ(t.size(), 8u);
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(t[i].port, 0xCF8 + i);
+        EXPECT_EQ(t[4 + i].port, 0xCFC + i);
+    }
+
+    machine_->Ports().FailPort(0xCFE);
+    uint8_t partial[4] = {7, 7, 7, 7};
+    EXPECT_EQ(HalGetIoPortValArray(0xCFC, partial, 4), 0);
+    EXPECT_EQ(partial[1], 0x41) << "bytes before the failure are kept";
+    EXPECT_EQ(partial[2], 0) << "the failing read zeroes its byte";
+    EXPECT_EQ(partial[3], 7) << "nothing after the failure is read";
+}
+
+TEST_F(HalTest, PciByteReadTakesTheLaneOfTheContainingDword) {
+    machine_->Ports().StartTrace();
+    uint8_t b = 0;
+    ASSERT_EQ(HalGetPciConfigurationValByte(&b, 31, 3, 0x43, 0), 1);
+    EXPECT_EQ(b, 0x43);
+    const auto t = Traced();
+    ASSERT_EQ(t.size(), 2u);
+    EXPECT_EQ(t[0].port, 0xCF8);
+    EXPECT_EQ(t[0].value, 0x80000000u | 31u << 11 | 3u << 8 | 0x40u);
+    EXPECT_EQ(t[1].port, 0xCFC);
+    EXPECT_EQ(t[1].width, 4);
+}
+
+TEST_F(HalTest, PciWideReadsAreByteCyclesWithEightBitWrap) {
+    fn_->Set8(0x00, 0x86);
+    machine_->Ports().StartTrace();
+    uint16_t w = 0;
+    ASSERT_EQ(HalGetPciConfigurationValWord(&w, 31, 3, 0xFF, 0), 1);
+    EXPECT_EQ(w, 0x86FF) << "register 0xFF then 0x00 of the same function";
+    EXPECT_EQ(Traced().size(), 4u) << "two configuration cycles";
+    uint32_t d = 0;
+    ASSERT_EQ(HalGetPciConfigurationValDword(&d, 31, 3, 0x41, 0), 1);
+    EXPECT_EQ(d, 0x44434241u);
+    uint8_t arr[3] = {};
+    ASSERT_EQ(HalGetPciConfigurationValArray(arr, 3, 31, 3, 0xFE, 0), 1);
+    EXPECT_EQ(arr[0], 0xFE);
+    EXPECT_EQ(arr[1], 0xFF);
+    EXPECT_EQ(arr[2], 0x86);
+}
+
+TEST_F(HalTest, PciWritesReadModifyWriteOneByteAtATime) {
+    ASSERT_EQ(HalSetPciConfigurationValByte(0xA5, 31, 3, 0x42, 0), 1);
+    EXPECT_EQ(fn_->Read32(0x40), 0x43A54140u);
+    machine_->Ports().StartTrace();
+    ASSERT_EQ(HalSetPciConfigurationValDword(0x11223344u, 31, 3, 0x50, 0), 1);
+    EXPECT_EQ(fn_->Read32(0x50), 0x11223344u);
+    const auto t = Traced();
+    ASSERT_EQ(t.size(), 12u) << "four cycles of address, read, write";
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(t[3 * i].port, 0xCF8);
+        EXPECT_FALSE(t[3 * i + 1].write);
+        EXPECT_EQ(t[3 * i + 2].port, 0xCFC);
+    }
+    ASSERT_EQ(HalSetPciConfigurationValWord(0xBEEF, 31, 3, 0xFF, 0), 1);
+    EXPECT_EQ(fn_->Read8(0xFF), 0xEF);
+    EXPECT_EQ(fn_->Read8(0x00), 0x86) << "identification stays read-only after the wrap";
+    const uint8_t data[2] = {1, 2};
+    ASSERT_EQ(HalSetPciConfigurationValArray(data, 2, 31, 3, 0x60, 0), 1);
+    EXPECT_EQ(fn_->Read16(0x60), 0x0201);
+}
+
+TEST_F(HalTest, InternalPciTwinsSkipTheReadyTestButNotThePorts) {
+    hal::State().ready.store(0);
+    uint8_t b = 0xEE;
+    EXPECT_EQ(GetPciConfigurationValByte(&b, 31, 3, 0x44, 0), 0) << "ports still refuse";
+    EXPECT_EQ(b, 0);
+    hal::State().ready.store(1);
+    uint16_t w = 0;
+    ASSERT_EQ(GetPciConfigurationValWord(&w, 31, 3, 0x44, 0), 1);
+    EXPECT_EQ(w, 0x4544);
+    ASSERT_EQ(SetPciConfigurationValDword(0xCAFEF00Du, 31, 3, 0x70, 0), 1);
+    uint32_t d = 0;
+    ASSERT_EQ(GetPciConfigurationValDword(&d, 31, 3, 0x70, 0), 1);
+    EXPECT_EQ(d, 0xCAFEF00Du);
+}
+
+TEST_F(HalTest, MemoryReadsMapAccessAndUnmap) {
+    uint8_t text[12] = {};
+    ASSERT_EQ(HalGetMemoryValArray(0xFE0C1, text, sizeof text), 1);
+    EXPECT_EQ(std::memcmp(text, "BOARD1 R1.00", 12), 0);
+    uint32_t d = 0;
+    ASSERT_EQ(HalGetMemoryValDword(0xFE0C1, &d), 1);
+    EXPECT_EQ(d, 0x52414F42u); // "BOAR"
+    ASSERT_EQ(HalSetMemoryValWord(0x1FFF, 0x1234), 1) << "crosses a page";
+    uint16_t w = 0;
+    ASSERT_EQ(HalGetMemoryValWord(0x1FFF, &w), 1);
+    EXPECT_EQ(w, 0x1234);
+    EXPECT_EQ(machine_->Memory().Read(0x2000), 0x12);
+    EXPECT_EQ(machine_->Mappings().Open(), 0u) << "no mapping outlives its access";
+}
+
+TEST_F(HalTest, MsrReadAndWrite) {
+    uint32_t lo = 1, hi = 1;
+    ASSERT_EQ(HalGetCpuMSR(0x17, &lo, &hi), 1);
+    EXPECT_EQ(lo, 0u);
+    EXPECT_EQ(hi, 0x00120000u);
+    ASSERT_EQ(HalSetCpuMSR(0x17, 5, 6), 1);
+    ASSERT_EQ(HalGetCpuMSR(0x17, &lo, &hi), 1);
+    EXPECT_EQ(lo, 5u);
+    EXPECT_EQ(hi, 6u);
+    lo = hi = 9;
+    EXPECT_EQ(HalGetCpuMSR(0x99, &lo, &hi), 0);
+    EXPECT_EQ(lo, 0u);
+    EXPECT_EQ(hi, 0u);
+}
+
+TEST_F(HalTest, NotReadyEveryFunctionFailsAndOutputsAreZero) {
+    hal::State().ready.store(0);
+    machine_->Ports().StartTrace();
+    uint8_t b = 1;
+    uint16_t w = 1;
+    uint32_t d = 1, hi = 1;
+    EXPECT_EQ(HalGetIoPortValByte(0x2E, &b), 0);
+    EXPECT_EQ(HalGetIoPortValWord(0x2E, &w), 0);
+    EXPECT_EQ(b, 0);
+    EXPECT_EQ(w, 0);
+    EXPECT_EQ(HalSetIoPortValDword(0xCF8, 0), 0);
+    b = 1;
+    EXPECT_EQ(HalGetMemoryValByte(0xFE0C1, &b), 0);
+    EXPECT_EQ(b, 0);
+    b = 1;
+    EXPECT_EQ(HalGetPciConfigurationValByte(&b, 0, 0, 0, 0), 0);
+    EXPECT_EQ(b, 0);
+    d = 1;
+    EXPECT_EQ(HalGetCpuMSR(0x17, &d, &hi), 0);
+    EXPECT_EQ(d, 0u);
+    uint8_t arr[2] = {5, 5};
+    EXPECT_EQ(HalGetIoPortValArray(0x2E, arr, 2), 0);
+    EXPECT_EQ(arr[1], 5) << "an Array call leaves the buffer as it was";
+    EXPECT_TRUE(Traced().empty());
+    hal::State().ready.store(1);
+}
+
+TEST_F(HalTest, MsrWriteIsNotSupportedOnWindows9x) {
+    hal::State().nt.store(0);
+    EXPECT_EQ(HalSetCpuMSR(0x17, 5, 6), 0);
+    uint64_t v = 0;
+    ASSERT_TRUE(machine_->ReadMsr(0x17, v));
+    EXPECT_EQ(v, 0x0012000000000000ull);
+    uint32_t lo = 0, hi = 0;
+    EXPECT_EQ(HalGetCpuMSR(0x17, &lo, &hi), 1) << "reads go to the simulated board";
+}
+
+class FakeVersion : public os::COsServices {
+public:
+    explicit FakeVersion(const char* version) : version_(version) {}
+    bool GetVersion(os::OsVersionInfo& out) override {
+        return os::ParseVersionSetting(version_, out);
+    }
+
+private:
+    const char* version_;
+};
+
+TEST(HalStartUp, PlatformDecidesHandleAndFlags) {
+    struct Case {
+        const char* version;
+        int nt;
+        bool nullHandle;
+    } const cases[] = {{"winxp", 1, false}, {"win2k", 1, false}, {"win98", 0, true}};
+    for (const Case& c : cases) {
+        FakeVersion fake(c.version);
+        os::ScopedOs scope(fake);
+        hal::StartUp();
+        EXPECT_EQ(hal::State().nt.load(), c.nt) << c.version;
+        EXPECT_EQ(hal::State().ready.load(), 1) << c.version;
+        EXPECT_EQ(hal::State().handle == nullptr, c.nullHandle) << c.version;
+        EXPECT_NE(hal::State().handle, QUARN_INVALID_HANDLE);
+        uint8_t b = 0;
+        EXPECT_EQ(HalGetMemoryValByte(0xFE0C1, &b), 1) << c.version << ": simulated board";
+        EXPECT_NE(b, 0xFF);
+    }
+    hal::StartUp();
+}
+
+} // namespace

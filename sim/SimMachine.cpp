@@ -1,0 +1,212 @@
+#include "sim/SimMachine.h"
+
+#include "driver/DriverRequests.h"
+#include "sim/SimHwMonitor.h"
+#include "sim/SimSuperIo.h"
+
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+namespace sim {
+
+namespace {
+// Port 0xEB: writes are the classic I/O delay; nothing answers.
+class CDelayPort : public IPortDevice {
+public:
+    uint32_t In(uint16_t, unsigned) override { return 0xFFFFFFFFu; }
+    void Out(uint16_t, uint32_t, unsigned) override {}
+};
+} // namespace
+
+CSimMachine::CSimMachine() : mappings_(memory_), delayPort_(std::make_unique<CDelayPort>()) {
+    ports_.Map(CPciBus::kAddressPort, 8, &pci_);
+    ports_.Map(0xEB, 1, delayPort_.get());
+}
+
+CSimMachine::~CSimMachine() = default;
+
+void CSimMachine::SetSuperIo(std::unique_ptr<CSimSuperIo> chip) {
+    if (superIo_)
+        ports_.Unmap(superIo_);
+    superIoOwned_ = std::move(chip);
+    superIo_ = superIoOwned_.get();
+    if (superIo_)
+        ports_.Map(superIo_->ConfigPort(), 2, superIo_);
+}
+
+void CSimMachine::SetHwMonitor(std::unique_ptr<CSimHwMonitor> block) {
+    if (hwMonitor_)
+        ports_.Unmap(hwMonitor_);
+    hwMonitorOwned_ = std::move(block);
+    hwMonitor_ = hwMonitorOwned_.get();
+    if (hwMonitor_)
+        ports_.Map(hwMonitor_->AddressPort(), 2, hwMonitor_);
+}
+
+void CSimMachine::SetBiosText(const std::string& text) {
+    std::string padded = text.substr(0, kBiosTextLength);
+    padded.resize(kBiosTextLength, ' ');
+    memory_.WriteBytes(kBiosTextAddress, padded);
+}
+
+void CSimMachine::SetMsr(uint32_t index, uint64_t value) {
+    std::lock_guard<std::mutex> lock(msrMutex_);
+    msrs_[index] = value;
+}
+
+bool CSimMachine::ReadMsr(uint32_t index, uint64_t& value) const {
+    std::lock_guard<std::mutex> lock(msrMutex_);
+    auto it = msrs_.find(index);
+    if (it == msrs_.end())
+        return false; // a real processor raises #GP; the driver call fails
+    value = it->second;
+    return true;
+}
+
+bool CSimMachine::WriteMsr(uint32_t index, uint64_t value) {
+    std::lock_guard<std::mutex> lock(msrMutex_);
+    auto it = msrs_.find(index);
+    if (it == msrs_.end())
+        return false;
+    it->second = value;
+    return true;
+}
+
+bool CSimMachine::PortRequest(uint32_t code, void* buffer, uint32_t inSize, uint32_t outSize) {
+    if (inSize != sizeof(driver::PortRequest) || outSize != sizeof(driver::PortRequest))
+        return false;
+    driver::PortRequest r;
+    std::memcpy(&r, buffer, sizeof r);
+    if (r.width != 1 && r.width != 2 && r.width != 4)
+        return false;
+    if (code == driver::IOCTL_READ_PORT) {
+        uint32_t v = 0;
+        if (!ports_.Read(r.port, r.width, v))
+            return false;
+        r.value = v;
+    } else if (!ports_.Write(r.port, r.value & WidthMask(r.width), r.width)) {
+        return false;
+    }
+    std::memcpy(buffer, &r, sizeof r);
+    return true;
+}
+
+bool CSimMachine::Control(uint32_t code, void* buffer, uint32_t inSize, uint32_t outSize) {
+    if (!buffer)
+        return false;
+    switch (code) {
+    case driver::IOCTL_READ_PORT:
+    case driver::IOCTL_WRITE_PORT:
+        return PortRequest(code, buffer, inSize, outSize);
+    case driver::IOCTL_READ_MSR:
+    case driver::IOCTL_WRITE_MSR: {
+        if (inSize != sizeof(driver::MsrRequest) || outSize != sizeof(driver::MsrRequest))
+            return false;
+        driver::MsrRequest r;
+        std::memcpy(&r, buffer, sizeof r);
+        if (code == driver::IOCTL_READ_MSR) {
+            uint64_t v = 0;
+            if (!ReadMsr(r.index, v))
+                return false;
+            r.low = static_cast<uint32_t>(v);
+            r.high = static_cast<uint32_t>(v >> 32);
+        } else if (!WriteMsr(r.index, static_cast<uint64_t>(r.high) << 32 | r.low)) {
+            return false;
+        }
+        std::memcpy(buffer, &r, sizeof r);
+        return true;
+    }
+    case driver::IOCTL_MAP_PHYSICAL_MEMORY: {
+        if (inSize != sizeof(driver::MapRequest) || outSize != sizeof(driver::MapRequest))
+            return false;
+        driver::MapRequest r;
+        std::memcpy(&r, buffer, sizeof r);
+        uint32_t handle = 0, start = 0, linear = 0;
+        if (!mappings_.Map(r.physical, r.length, handle, start, linear))
+            return false;
+        r.handle = handle;
+        r.physical = start;
+        r.linear = linear;
+        std::memcpy(buffer, &r, sizeof r);
+        return true;
+    }
+    case driver::IOCTL_UNMAP_PHYSICAL_MEMORY: {
+        if (inSize != sizeof(driver::UnmapRequest))
+            return false;
+        driver::UnmapRequest r;
+        std::memcpy(&r, buffer, sizeof r);
+        return mappings_.Unmap(r.handle, r.linear);
+    }
+    default:
+        return false;
+    }
+}
+
+void BuildBase(const CProfile& profile, CSimMachine& machine) {
+    machine.SetName(profile.Text("name", profile.Source()));
+    machine.SetBiosText(profile.Text("bios", "VELTO-BOARD R1.00 01/01/2004 Velto"));
+    for (const std::string& key : profile.KeysWithPrefix("msr.")) {
+        uint64_t index = 0;
+        if (!ParseNumber(key.substr(4), index) || index > 0xFFFFFFFFull)
+            profile.Fail(key, "the MSR index after \"msr.\" must be a number");
+        machine.SetMsr(static_cast<uint32_t>(index), profile.Number(key, 0, 0, ~0ull));
+    }
+}
+
+void BuildSuperIo(const CProfile& profile, CSimMachine& machine) {
+    const std::string chipName = profile.Text("chip", "W83627THF");
+    if (chipName == "none")
+        return;
+    const ChipModelInfo* info = FindChipModel(chipName);
+    if (!info)
+        profile.Fail("chip", "unknown chip \"" + chipName +
+                                 "\" (W83627HF, W83697HF, W83637HF, W83627THF, W83687THF, "
+                                 "IT8705F, IT8712F or none)");
+    const uint64_t port = profile.Number("config_port", 0x2E, 0, 0xFFFF);
+    if (port != 0x2E && port != 0x4E)
+        profile.Fail("config_port", "must be 0x2E or 0x4E");
+    const uint64_t base = profile.Number("hwm_base", 0x290, 0, 0xFFF8);
+    if (base % 8 != 0)
+        profile.Fail("hwm_base", "must be a multiple of 8");
+    machine.SetSuperIo(std::make_unique<CSimSuperIo>(info->model, static_cast<uint16_t>(port),
+                                                     static_cast<uint16_t>(base)));
+}
+
+std::unique_ptr<CSimMachine> CSimMachine::Build(const CProfile& profile) {
+    auto machine = std::make_unique<CSimMachine>();
+    BuildBase(profile, *machine);
+    BuildSuperIo(profile, *machine);
+    BuildHwMonitor(profile, *machine);
+    BuildSouthBridge(profile, *machine);
+    profile.CheckAllUsed();
+    return machine;
+}
+
+std::unique_ptr<CSimMachine> CSimMachine::FromText(const std::string& text,
+                                                   const std::string& source) {
+    return Build(CProfile::Parse(text, source));
+}
+
+std::unique_ptr<CSimMachine> CSimMachine::Load(const std::string& nameOrPath,
+                                               std::string& error) {
+    try {
+        if (const BuiltinBoard* b = FindBuiltinBoard(nameOrPath))
+            return FromText(b->text, b->name);
+        std::ifstream in(nameOrPath, std::ios::binary);
+        if (!in) {
+            error = nameOrPath + ": no such built-in board or profile file";
+            return nullptr;
+        }
+        std::stringstream text;
+        text << in.rdbuf();
+        return FromText(text.str(), nameOrPath);
+    } catch (const ProfileError& e) {
+        error = e.what();
+    } catch (const std::exception& e) {
+        error = nameOrPath + ": " + e.what();
+    }
+    return nullptr;
+}
+
+} // namespace sim
