@@ -8,6 +8,11 @@
 
 namespace {
 
+// GetProcAddress's result as the function type it really has.
+template <class F> F Bind(HMODULE dll, const char* name) {
+    return reinterpret_cast<F>(reinterpret_cast<void*>(GetProcAddress(dll, name)));
+}
+
 TEST(QuarnHwADll, ExportsTheFamilyByUndecoratedName) {
     ASSERT_TRUE(SetEnvironmentVariableA("QUARN_SIM_BOARD", "it8712f"));
     HMODULE dll = LoadLibraryA("QuarnHwA.dll");
@@ -48,10 +53,10 @@ TEST(QuarnHwADll, ExportsTheFamilyByUndecoratedName) {
     using SetByte = int (*)(uint16_t, uint8_t);
     using GetByte = int (*)(uint16_t, uint8_t*);
     using GetMem = int (*)(uint32_t, uint8_t*);
-    auto getHandle = reinterpret_cast<GetHandle>(GetProcAddress(dll, "GetDriverHandle"));
-    auto setByte = reinterpret_cast<SetByte>(GetProcAddress(dll, "HalSetIoPortValByte"));
-    auto getByte = reinterpret_cast<GetByte>(GetProcAddress(dll, "HalGetIoPortValByte"));
-    auto getMem = reinterpret_cast<GetMem>(GetProcAddress(dll, "HalGetMemoryValByte"));
+    auto getHandle = Bind<GetHandle>(dll, "GetDriverHandle");
+    auto setByte = Bind<SetByte>(dll, "HalSetIoPortValByte");
+    auto getByte = Bind<GetByte>(dll, "HalGetIoPortValByte");
+    auto getMem = Bind<GetMem>(dll, "HalGetMemoryValByte");
     ASSERT_TRUE(getHandle && setByte && getByte && getMem);
 
     HANDLE h = getHandle();
@@ -79,9 +84,8 @@ TEST(QuarnHwADll, UnknownBoardLeavesTheLibraryNotReady) {
     ASSERT_TRUE(SetEnvironmentVariableA("QUARN_SIM_BOARD", "no-such-board"));
     HMODULE dll = LoadLibraryA("QuarnHwA.dll");
     ASSERT_NE(dll, nullptr);
-    auto getHandle = reinterpret_cast<void* (*)()>(GetProcAddress(dll, "GetDriverHandle"));
-    auto getByte =
-        reinterpret_cast<int (*)(uint16_t, uint8_t*)>(GetProcAddress(dll, "HalGetIoPortValByte"));
+    auto getHandle = Bind<void* (*)()>(dll, "GetDriverHandle");
+    auto getByte = Bind<int (*)(uint16_t, uint8_t*)>(dll, "HalGetIoPortValByte");
     EXPECT_EQ(getHandle(), INVALID_HANDLE_VALUE);
     uint8_t v = 7;
     EXPECT_EQ(getByte(0x2E, &v), 0);

@@ -221,34 +221,57 @@ TEST_F(HalTest, MsrWriteIsNotSupportedOnWindows9x) {
     EXPECT_EQ(HalGetCpuMSR(0x17, &lo, &hi), 1) << "reads go to the simulated board";
 }
 
-class FakeVersion : public os::COsServices {
+// A version record and a board setting of the test's choosing.
+class FakeOs : public os::COsServices {
 public:
-    explicit FakeVersion(const char* version) : version_(version) {}
+    FakeOs(const char* version, const char* board) : version_(version), board_(board) {}
     bool GetVersion(os::OsVersionInfo& out) override {
         return os::ParseVersionSetting(version_, out);
+    }
+    bool GetEnvironment(const std::string& name, std::string& value) override {
+        if (name != "QUARN_SIM_BOARD")
+            return os::COsServices::GetEnvironment(name, value);
+        value = board_;
+        return !value.empty();
     }
 
 private:
     const char* version_;
+    const char* board_;
 };
 
-TEST(HalStartUp, PlatformDecidesHandleAndFlags) {
+TEST(HalStartUp, PlatformAndBoardDecideHandleAndFlags) {
+    // Without a board setting the Windows build looks for the real driver,
+    // which is absent here; the native build always has the default board.
+    const bool driverPlatform = hal::PlatformHasDriverDevice();
     struct Case {
         const char* version;
+        const char* board;
         int nt;
+        int ready;
         bool nullHandle;
-    } const cases[] = {{"winxp", 1, false}, {"win2k", 1, false}, {"win98", 0, true}};
+    } const cases[] = {
+        {"winxp", "default", 1, 1, false},
+        {"win2k", "w83627hf", 1, 1, false},
+        {"win98", "default", 0, 1, true},
+        {"winxp", "", 1, driverPlatform ? 0 : 1, false},
+        {"winxp", "no-such-board", 1, 0, false},
+        {"win98se", "no-such-board", 0, 0, false},
+    };
     for (const Case& c : cases) {
-        FakeVersion fake(c.version);
+        FakeOs fake(c.version, c.board);
         os::ScopedOs scope(fake);
         hal::StartUp();
-        EXPECT_EQ(hal::State().nt.load(), c.nt) << c.version;
-        EXPECT_EQ(hal::State().ready.load(), 1) << c.version;
-        EXPECT_EQ(hal::State().handle == nullptr, c.nullHandle) << c.version;
-        EXPECT_NE(hal::State().handle, QUARN_INVALID_HANDLE);
+        const std::string what = std::string(c.version) + " board '" + c.board + "'";
+        EXPECT_EQ(hal::State().nt.load(), c.nt) << what;
+        EXPECT_EQ(hal::State().ready.load(), c.ready) << what;
+        if (c.ready)
+            EXPECT_EQ(hal::State().handle == nullptr, c.nullHandle) << what;
+        else
+            EXPECT_EQ(hal::State().handle, QUARN_INVALID_HANDLE) << what;
         uint8_t b = 0;
-        EXPECT_EQ(HalGetMemoryValByte(0xFE0C1, &b), 1) << c.version << ": simulated board";
-        EXPECT_NE(b, 0xFF);
+        EXPECT_EQ(HalGetMemoryValByte(0xFE0C1, &b), c.ready) << what;
+        EXPECT_EQ(b != 0 && b != 0xFF, c.ready == 1) << what << ": the board's BIOS text";
     }
     hal::StartUp();
 }

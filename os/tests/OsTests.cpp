@@ -89,8 +89,8 @@ TEST(OsServices, ClocksMoveForward) {
     os::COsServices& o = os::Os();
     const uint32_t t0 = o.TickCount();
     const uint64_t c0 = o.PerformanceCounter();
-    o.Sleep(20);
-    EXPECT_GE(o.TickCount() - t0, 15u);
+    o.Sleep(50);
+    EXPECT_GE(o.TickCount() - t0, 30u) << "tick counts may move in coarse steps";
     EXPECT_GT(o.PerformanceCounter(), c0);
     EXPECT_GT(o.PerformanceFrequency(), 0u);
 }
