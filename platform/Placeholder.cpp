@@ -1,0 +1,1 @@
+// The platform layer's classes live beside this file.
