@@ -179,6 +179,7 @@ std::unique_ptr<CSimMachine> CSimMachine::Build(const CProfile& profile) {
     BuildSuperIo(profile, *machine);
     BuildHwMonitor(profile, *machine);
     BuildSouthBridge(profile, *machine);
+    BuildCpu(profile, *machine);
     profile.CheckAllUsed();
     return machine;
 }

@@ -97,5 +97,6 @@ void BuildBase(const CProfile& profile, CSimMachine& machine);
 void BuildSuperIo(const CProfile& profile, CSimMachine& machine);
 void BuildHwMonitor(const CProfile& profile, CSimMachine& machine);
 void BuildSouthBridge(const CProfile& profile, CSimMachine& machine);
+void BuildCpu(const CProfile& profile, CSimMachine& machine);
 
 } // namespace sim

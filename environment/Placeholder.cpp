@@ -1,0 +1,1 @@
+// The environment layer's classes live beside this file.
