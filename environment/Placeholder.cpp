@@ -1,1 +1,0 @@
-// The environment layer's classes live beside this file.

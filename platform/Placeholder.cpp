@@ -1,1 +1,0 @@
-// The platform layer's classes live beside this file.
