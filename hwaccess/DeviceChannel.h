@@ -2,7 +2,7 @@
 // one driver request (same buffer in and out, as DeviceIoControl). The
 // driver channel talks to the kernel driver; the simulated one hands the
 // same bytes to the simulated machine. Platform pieces live in one file per
-// platform (DeviceWin32.cpp / DeviceNative.cpp, Ring0_x86.cpp / Ring0_none.cpp).
+// platform (Device_win32.cpp / Device_posix.cpp, Ring0_win32.cpp).
 #pragma once
 
 #include "hwaccess/Hal.h"
