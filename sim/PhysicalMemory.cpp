@@ -1,5 +1,6 @@
 #include "sim/PhysicalMemory.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace sim {
@@ -27,6 +28,40 @@ void CPhysicalMemory::WriteBytes(uint32_t address, const std::string& bytes) {
         Write(static_cast<uint32_t>(address + i), static_cast<uint8_t>(bytes[i]));
 }
 
+void CPhysicalMemory::ReadRange(uint32_t address, uint8_t* out, uint32_t length) const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (uint32_t done = 0; done < length;) {
+        const uint32_t a = address + done;
+        const uint32_t n = std::min(length - done, kPage - a % kPage);
+        auto it = pages_.find(a / kPage);
+        if (it == pages_.end())
+            std::memset(out + done, 0xFF, n);
+        else
+            std::memcpy(out + done, it->second.data() + a % kPage, n);
+        done += n;
+    }
+}
+
+void CPhysicalMemory::WriteChanged(uint32_t address, const uint8_t* data, uint32_t length) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (uint32_t done = 0; done < length;) {
+        const uint32_t a = address + done;
+        const uint32_t n = std::min(length - done, kPage - a % kPage);
+        auto it = pages_.find(a / kPage);
+        const uint8_t* current = it == pages_.end() ? nullptr : it->second.data() + a % kPage;
+        bool differs = false;
+        for (uint32_t i = 0; i < n && !differs; ++i)
+            differs = data[done + i] != (current ? current[i] : 0xFF);
+        if (differs) {
+            auto& page = pages_[a / kPage];
+            if (page.empty())
+                page.assign(kPage, 0xFF);
+            std::memcpy(page.data() + a % kPage, data + done, n);
+        }
+        done += n;
+    }
+}
+
 CMappings::~CMappings() {
     for (auto& m : open_)
         FreeLow(m.second.buffer, m.second.length);
@@ -44,8 +79,7 @@ bool CMappings::Map(uint32_t physical, uint32_t length, uint32_t& handle, uint32
     auto* buffer = static_cast<uint8_t*>(AllocateLow(size));
     if (!buffer)
         return false;
-    for (uint32_t i = 0; i < size; ++i)
-        buffer[i] = memory_.Read(first + i);
+    memory_.ReadRange(first, buffer, size);
     std::lock_guard<std::mutex> lock(mutex_);
     handle = next_++;
     open_[handle] = Mapping{first, size, buffer};
@@ -67,9 +101,7 @@ bool CMappings::Unmap(uint32_t handle, uint32_t accessAddress) {
             return false;
         open_.erase(it);
     }
-    for (uint32_t i = 0; i < m.length; ++i)
-        if (m.buffer[i] != memory_.Read(m.start + i))
-            memory_.Write(m.start + i, m.buffer[i]);
+    memory_.WriteChanged(m.start, m.buffer, m.length);
     FreeLow(m.buffer, m.length);
     return true;
 }
