@@ -64,17 +64,14 @@ int MemoryAccess(uint32_t address, unsigned width, uint32_t* value, bool write) 
         return 0;
     const uint32_t access = map.linear + (address - map.physical);
     void* p = reinterpret_cast<void*>(static_cast<uintptr_t>(access));
+    // One access of the width; memcpy keeps an unaligned address (the BIOS
+    // text starts at an odd one) well defined and is a single move on x86.
     if (write) {
-        if (width == 1)
-            *static_cast<volatile uint8_t*>(p) = static_cast<uint8_t>(*value);
-        else if (width == 2)
-            *static_cast<volatile uint16_t*>(p) = static_cast<uint16_t>(*value);
-        else
-            *static_cast<volatile uint32_t*>(p) = *value;
+        std::memcpy(p, value, width);
     } else {
-        *value = width == 1   ? *static_cast<volatile uint8_t*>(p)
-                 : width == 2 ? *static_cast<volatile uint16_t*>(p)
-                              : *static_cast<volatile uint32_t*>(p);
+        uint32_t v = 0;
+        std::memcpy(&v, p, width);
+        *value = v;
     }
     driver::UnmapRequest unmap{map.handle, 0, 0, access};
     channel->Control(driver::IOCTL_UNMAP_PHYSICAL_MEMORY, &unmap, sizeof unmap, 0);
