@@ -2,14 +2,39 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <mutex>
 
 namespace {
 
 constexpr unsigned kBuses = 3;
 
-std::timed_mutex& Lock(Bus bus) {
-    static std::timed_mutex locks[kBuses];
+// A lock with a bounded wait, built on a condition variable.
+class CTimedLock {
+public:
+    bool TryLockFor(uint32_t ms) {
+        std::unique_lock<std::mutex> lock(mutex_);
+        if (!free_.wait_for(lock, std::chrono::milliseconds(ms), [this] { return !held_; }))
+            return false;
+        held_ = true;
+        return true;
+    }
+    void Unlock() {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            held_ = false;
+        }
+        free_.notify_one();
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable free_;
+    bool held_ = false;
+};
+
+CTimedLock& Lock(Bus bus) {
+    static CTimedLock locks[kBuses];
     return locks[static_cast<unsigned>(bus)];
 }
 
@@ -28,7 +53,7 @@ CBusGuard::CBusGuard(Bus bus, uint32_t timeoutMs) : bus_(bus), held_(false), out
         return;
     }
     const auto start = std::chrono::steady_clock::now();
-    if (!Lock(bus).try_lock_for(std::chrono::milliseconds(timeoutMs))) {
+    if (!Lock(bus).TryLockFor(timeoutMs)) {
         ++g_timeouts;
         return;
     }
@@ -37,7 +62,7 @@ CBusGuard::CBusGuard(Bus bus, uint32_t timeoutMs) : bus_(bus), held_(false), out
                            .count();
     const uint32_t left = spent >= timeoutMs ? 0 : timeoutMs - static_cast<uint32_t>(spent);
     if (!buslock::AcquireSystem(bus, left)) {
-        Lock(bus).unlock();
+        Lock(bus).Unlock();
         ++g_timeouts;
         return;
     }
@@ -53,7 +78,7 @@ CBusGuard::~CBusGuard() {
     --depth;
     if (outermost_) {
         buslock::ReleaseSystem(bus_);
-        Lock(bus_).unlock();
+        Lock(bus_).Unlock();
     }
 }
 
