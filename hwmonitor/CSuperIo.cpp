@@ -1,5 +1,6 @@
 #include "hwmonitor/CSuperIo.h"
 
+#include "hwaccess/BusLock.h"
 #include "hwaccess/Hal.h"
 
 namespace {
@@ -50,6 +51,9 @@ CSuperIo::CSuperIo()
 CSuperIo::~CSuperIo() = default;
 
 int CSuperIo::Detection() {
+    CBusGuard bus(Bus::SuperIo);
+    if (!bus)
+        return 0;
     for (uint8_t port : kProbePorts) {
         uint8_t id = 0;
         if (!HalSetIoPortValByte(port, 0x87) || !HalSetIoPortValByte(port, 0x87) ||
@@ -143,23 +147,27 @@ int CSuperIo::SelectBank(uint32_t bank) {
 }
 
 int CSuperIo::ReadByteLD(uint8_t reg, uint8_t* value, uint32_t logicalDevice) {
-    return EnterExtensionFunctionMode() && SelectLDN(logicalDevice) &&
+    CBusGuard bus(Bus::SuperIo);
+    return bus && EnterExtensionFunctionMode() && SelectLDN(logicalDevice) &&
            HalSetIoPortValByte(m_configPort, reg) &&
            HalGetIoPortValByte(m_configPort + 1, value) && ExitExtensionFunctionMode();
 }
 
 int CSuperIo::WriteByteLD(uint8_t reg, uint8_t value, uint32_t logicalDevice) {
-    return EnterExtensionFunctionMode() && SelectLDN(logicalDevice) &&
+    CBusGuard bus(Bus::SuperIo);
+    return bus && EnterExtensionFunctionMode() && SelectLDN(logicalDevice) &&
            HalSetIoPortValByte(m_configPort, reg) &&
            HalSetIoPortValByte(m_configPort + 1, value) && ExitExtensionFunctionMode();
 }
 
 int CSuperIo::ReadByteHM(uint8_t reg, uint8_t* value, uint32_t bank) {
-    return SelectBank(bank) && HalSetIoPortValByte(m_hwMonitorPort, reg) &&
+    CBusGuard bus(Bus::SuperIo);
+    return bus && SelectBank(bank) && HalSetIoPortValByte(m_hwMonitorPort, reg) &&
            HalGetIoPortValByte(m_hwMonitorPort + 1, value);
 }
 
 int CSuperIo::WriteByteHM(uint8_t reg, uint8_t value, uint32_t bank) {
-    return SelectBank(bank) && HalSetIoPortValByte(m_hwMonitorPort, reg) &&
+    CBusGuard bus(Bus::SuperIo);
+    return bus && SelectBank(bank) && HalSetIoPortValByte(m_hwMonitorPort, reg) &&
            HalSetIoPortValByte(m_hwMonitorPort + 1, value);
 }

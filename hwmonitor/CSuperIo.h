@@ -1,8 +1,9 @@
 // Finds the board's Super I/O chip at 0x2E or 0x4E, identifies it, finds
 // the address port of its hardware monitor block, and gives byte access to
 // logical-device configuration registers and to banked monitor registers.
-// Every chip driver holds one. No locking: callers keep each sequence
-// (enter, select, access, exit; bank, address, data) from interleaving.
+// Every chip driver holds one. Each of its sequences (enter, select,
+// access, exit; bank, address, data) holds the Super I/O bus lock; a chip
+// operation made of several holds it once around all of them.
 #pragma once
 
 #include "hwaccess/QuarnHwApi.h"

@@ -1,3 +1,4 @@
+#include "hwaccess/BusLock.h"
 #include "hwaccess/HalState.h"
 #include "hwmonitor/CSuperIo.h"
 #include "sim/SimHwMonitor.h"
@@ -7,7 +8,10 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <condition_variable>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -193,6 +197,39 @@ TEST(SuperIoFaults, EveryFailedAccessDuringConstruction) {
         EXPECT_EQ(io.GetHwMonitorPort(), n <= 12 ? 0xFFFF : 0x0200)
             << "the port as far as it was composed: " << n;
     }
+}
+
+// While another thread holds the Super I/O bus, an access waits a bounded
+// time, fails, and sends nothing.
+TEST(SuperIoBusLock, AccessFailsCleanlyWhileTheBusIsHeld) {
+    Board b("chip = W83627HF\n");
+    CSuperIo io;
+    std::mutex m;
+    std::condition_variable cv;
+    bool taken = false, done = false;
+    std::thread holder([&] {
+        CBusGuard g(Bus::SuperIo);
+        std::unique_lock<std::mutex> lock(m);
+        taken = true;
+        cv.notify_all();
+        cv.wait(lock, [&] { return done; });
+    });
+    {
+        std::unique_lock<std::mutex> lock(m);
+        cv.wait(lock, [&] { return taken; });
+    }
+    b.machine->Ports().StartTrace();
+    uint8_t v = 0x11;
+    EXPECT_EQ(io.ReadByteHM(0x20, &v, 0), 0);
+    EXPECT_EQ(io.WriteByteLD(0x30, 1, 0x0B), 0);
+    EXPECT_TRUE(Sequence(*b.machine).empty());
+    {
+        std::lock_guard<std::mutex> lock(m);
+        done = true;
+    }
+    cv.notify_all();
+    holder.join();
+    EXPECT_EQ(io.ReadByteHM(0x20, &v, 0), 1);
 }
 
 } // namespace
