@@ -1,7 +1,13 @@
 #include "platform/Cpuid.h"
 
+#include "hwaccess/DeviceChannel.h"
+#include "hwaccess/HalState.h"
+#include "sim/SimCpu.h"
+#include "sim/SimMachine.h"
+
 #include <atomic>
 #include <cpuid.h>
+#include <x86intrin.h>
 
 namespace {
 
@@ -15,20 +21,83 @@ public:
     }
 };
 
-std::atomic<ICpuidSource*> g_override{nullptr};
+// The processor of the simulated board that accesses go to, if it has one.
+sim::CSimCpu* BoardCpu() {
+    auto* channel = dynamic_cast<hal::CSimDeviceChannel*>(hal::State().channel.load());
+    return channel ? channel->Machine().Cpu() : nullptr;
+}
+
+// Adapters over the board's processor, one per thread, pointed at the board
+// in use at each call (a test may attach another board between calls).
+struct CBoardCpuid : ICpuidSource {
+    const sim::CSimCpu* cpu = nullptr;
+    bool Query(uint32_t leaf, CpuidRegs& out) override {
+        sim::CpuidAnswer a;
+        if (!cpu->Cpuid(leaf, a)) return false;
+        out = CpuidRegs{a.eax, a.ebx, a.ecx, a.edx};
+        return true;
+    }
+};
+
+struct CBoardTimeStamp : ITimeStampSource {
+    const sim::CSimCpu* cpu = nullptr;
+    uint64_t Read() override { return cpu->TimeStamp(); }
+};
+
+class CProcessorTimeStamp : public ITimeStampSource {
+public:
+    uint64_t Read() override { return __rdtsc(); }
+};
+
+std::atomic<ICpuidSource*> g_cpuid{nullptr};
+std::atomic<ITimeStampSource*> g_timeStamp{nullptr};
 
 } // namespace
 
 ICpuidSource& Cpuid() {
     static CProcessorCpuid processor;
-    ICpuidSource* o = g_override.load(std::memory_order_acquire);
-    return o ? *o : processor;
+    if (ICpuidSource* o = g_cpuid.load(std::memory_order_acquire)) return *o;
+    sim::CSimCpu* board = BoardCpu();
+    if (board && board->HasLeaves()) {
+        thread_local CBoardCpuid adapter;
+        adapter.cpu = board;
+        return adapter;
+    }
+    return processor;
 }
 
-void SetCpuidSource(ICpuidSource* source) { g_override.store(source, std::memory_order_release); }
+void SetCpuidSource(ICpuidSource* source) {
+    g_cpuid.store(source, std::memory_order_release);
+}
 
-ScopedCpuid::ScopedCpuid(ICpuidSource& source) : previous_(g_override.load()) {
+ScopedCpuid::ScopedCpuid(ICpuidSource& source) : previous_(g_cpuid.load()) {
     SetCpuidSource(&source);
 }
 
-ScopedCpuid::~ScopedCpuid() { SetCpuidSource(previous_); }
+ScopedCpuid::~ScopedCpuid() {
+    SetCpuidSource(previous_);
+}
+
+ITimeStampSource& TimeStamp() {
+    static CProcessorTimeStamp processor;
+    if (ITimeStampSource* o = g_timeStamp.load(std::memory_order_acquire)) return *o;
+    sim::CSimCpu* board = BoardCpu();
+    if (board && board->ClockMhz() > 0) {
+        thread_local CBoardTimeStamp adapter;
+        adapter.cpu = board;
+        return adapter;
+    }
+    return processor;
+}
+
+void SetTimeStampSource(ITimeStampSource* source) {
+    g_timeStamp.store(source, std::memory_order_release);
+}
+
+ScopedTimeStamp::ScopedTimeStamp(ITimeStampSource& source) : previous_(g_timeStamp.load()) {
+    SetTimeStampSource(&source);
+}
+
+ScopedTimeStamp::~ScopedTimeStamp() {
+    SetTimeStampSource(previous_);
+}

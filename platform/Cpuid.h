@@ -18,7 +18,8 @@ public:
     virtual bool Query(uint32_t leaf, CpuidRegs& out) = 0;
 };
 
-// The source in force.
+// The source in force: a test's own, else the processor of the simulated
+// board in use when its profile describes one, else the host's processor.
 QUARN_HWA_API ICpuidSource& Cpuid();
 // Replaces the source (nullptr restores the default); the caller keeps it alive.
 QUARN_HWA_API void SetCpuidSource(ICpuidSource* source);
@@ -32,4 +33,27 @@ public:
 
 private:
     ICpuidSource* previous_;
+};
+
+// The time-stamp counter, read the same way: the host's RDTSC unless a test
+// supplies a counter or the simulated board in use gives its processor a
+// clock (a counter running at that clock).
+class QUARN_HWA_API ITimeStampSource {
+public:
+    virtual ~ITimeStampSource() = default;
+    virtual uint64_t Read() = 0;
+};
+
+QUARN_HWA_API ITimeStampSource& TimeStamp();
+QUARN_HWA_API void SetTimeStampSource(ITimeStampSource* source);
+
+class QUARN_HWA_API ScopedTimeStamp {
+public:
+    explicit ScopedTimeStamp(ITimeStampSource& source);
+    ~ScopedTimeStamp();
+    ScopedTimeStamp(const ScopedTimeStamp&) = delete;
+    ScopedTimeStamp& operator=(const ScopedTimeStamp&) = delete;
+
+private:
+    ITimeStampSource* previous_;
 };

@@ -21,6 +21,7 @@ namespace sim {
 
 class CSimSuperIo;
 class CSimHwMonitor;
+class CSimCpu;
 
 class CSimMachine {
 public:
@@ -65,6 +66,11 @@ public:
     void SetSuperIo(std::unique_ptr<CSimSuperIo> chip);
     void SetHwMonitor(std::unique_ptr<CSimHwMonitor> block);
 
+    // The board's own processor (CPUID answers, counter clock); null when
+    // the board runs on the host's processor. The machine does not own it.
+    CSimCpu* Cpu() const { return cpu_; }
+    void SetCpu(CSimCpu* cpu) { cpu_ = cpu; }
+
     // Keeps a device alive for the machine's life.
     template <class T> T& Own(std::unique_ptr<T> device) {
         T& ref = *device;
@@ -90,6 +96,7 @@ private:
     CSimSuperIo* superIo_ = nullptr;
     CSimHwMonitor* hwMonitor_ = nullptr;
     std::vector<std::shared_ptr<void>> owned_;
+    CSimCpu* cpu_ = nullptr;
 };
 
 // Builders, one per area of the board, each reading its own profile keys.
