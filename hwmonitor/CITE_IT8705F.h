@@ -1,0 +1,22 @@
+// Driver of the ITE IT8705F monitor block (chip number 6, chip id 0x8705):
+// three temperatures, three fans that are switched on and off or driven by
+// the chip's automatic mode, nine voltages with scale selectors. No banks.
+#pragma once
+
+#include "hwaccess/QuarnHwApi.h"
+#include "hwmonitor/IHwMonitor.h"
+
+class QUARN_HWA_API CITE_IT8705F : public IHwMonitor {
+public:
+    CITE_IT8705F();
+
+    int GetTemperatureC(int sensor, double* celsius) override;
+    int GetFanMode(int fan, int* mode, int* polarity) override;
+    int SetFanMode(int fan, int mode, int polarity) override;
+    int GetFanSpeed(int fan, int* rpm, int* unused) override;
+    int GetFanCount(int fan, uint8_t* count) override;
+    int SetFanSpeed(int fan, uint8_t value, int selector) override;
+    int GetFanDivisor(int fan, uint8_t* divisor) override;
+    int SetFanDivisor(int fan, int divisor) override;
+    int GetVoltage(int sensor, double* volts, int scale) override;
+};

@@ -1,0 +1,5 @@
+#include "hwmonitor/IHwMonitor.h"
+
+IHwMonitor::IHwMonitor() = default;
+
+IHwMonitor::~IHwMonitor() = default;
