@@ -1,0 +1,586 @@
+// The board database reader shared by the 8-bit and the UTF-16 parser: line
+// splitting and cleaning, the key and value tables, the item codes and the
+// section scan. Internal to the environment library.
+//
+// Item codes pass from TranslateItem to SaveTranslated: 0 = nothing to store,
+// -1 = malformed value, otherwise the low 16 bits name the item and the high
+// 16 bits carry a number (tolerance; offset in two's complement).
+#pragma once
+
+#include "environment/EnvironmentData.h"
+#include "hwmonitor/CSuperIo.h"
+#include "os/Os.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <type_traits>
+
+namespace envdb {
+
+constexpr uint32_t kLineMax = 255; // characters of one line before its CR LF
+constexpr int kChipCount = 7;
+
+// Chip names of the database, in chip-number order (number = index + 1).
+struct ChipEntry {
+    const char* name;
+    uint16_t id;
+};
+inline constexpr ChipEntry kChips[kChipCount] = {
+    {"WinbondW83627HF", 0x0021},  {"WinbondW83637HF", 0x0080},  {"WinbondW83697HF", 0x0060},
+    {"WinbondW83627THF", 0x0090}, {"WinbondW83687THF", 0x8541}, {"ITEIT8705F", 0x8705},
+    {"ITEIT8712F", 0x8712},
+};
+
+// Index into the chip columns of the value tables, -1 for an unknown chip.
+constexpr int ChipColumn(uint32_t chipId) {
+    for (int i = 0; i < kChipCount; ++i)
+        if (kChips[i].id == chipId) return i;
+    return -1;
+}
+
+// A named value and what it stands for on each chip (0: the chip lacks it).
+// offset is the value's place inside its key's range of item codes.
+struct ValueEntry {
+    const char* name;
+    uint16_t offset;
+    uint32_t id[kChipCount];
+};
+
+inline constexpr ValueEntry kFanPins[] = {
+    {"FAN1", 0, {0x10104, 0x10204, 0x10303, 0x10404, 0, 0x10604, 0x10704}},
+    {"FAN2", 1, {0x10105, 0x10205, 0x10304, 0x10405, 0, 0x10605, 0x10705}},
+    {"FAN3", 2, {0x10106, 0x10206, 0x10305, 0x10406, 0, 0x10606, 0x10706}},
+    {"SYSFAN", 5, {0, 0, 0, 0, 0x10504, 0, 0}},
+    {"CPUFAN", 6, {0, 0, 0, 0, 0x10505, 0, 0}},
+    {"AUXFAN", 7, {0, 0, 0, 0, 0x10506, 0, 0}},
+};
+
+inline constexpr ValueEntry kFanModes[] = {
+    {"WinbondManual", 0, {0, 0x1020E, 0, 0x10411, 0x10512, 0, 0}},
+    {"WinbondFanSpeedCruise", 1, {0, 0x1020F, 0, 0x10412, 0x10513, 0, 0}},
+    {"WinbondThermalCruise", 2, {0, 0x10210, 0, 0x10413, 0x10514, 0, 0}},
+    {"ITEOnOff", 3, {0, 0, 0, 0, 0, 0x10618, 0x10718}},
+    {"ITESmartGuardian", 4, {0, 0, 0, 0, 0, 0x10619, 0x10719}},
+};
+
+inline constexpr ValueEntry kTempPins[] = {
+    {"CPUTIN", 0, {0, 0x10202, 0, 0x10402, 0x10502, 0, 0}},
+    {"SYSTIN", 1, {0, 0x10201, 0, 0x10401, 0x10501, 0, 0}},
+    {"VTIN", 2, {0, 0x10203, 0, 0x10403, 0, 0, 0}},
+    {"VTIN1", 3, {0x10101, 0, 0x10301, 0, 0, 0x10601, 0x10701}},
+    {"VTIN2", 4, {0x10102, 0, 0x10302, 0, 0, 0x10602, 0x10702}},
+    {"VTIN3", 5, {0x10103, 0, 0, 0, 0, 0x10603, 0x10703}},
+    {"AUXTIN", 6, {0, 0, 0, 0, 0x10503, 0, 0}},
+};
+
+// Voltage values inside the 16 codes of a VINnPin key.
+inline constexpr ValueEntry kVinPins[] = {
+    {"VCORE", 0, {0x10107, 0, 0x10306, 0x1040A, 0, 0, 0}},
+    {"33V", 1, {0x10109, 0x10208, 0x10307, 0, 0, 0, 0}},
+    {"5V", 2, {0x1010A, 0x10209, 0x10308, 0, 0, 0, 0}},
+    {"12V", 3, {0x1010B, 0, 0x10309, 0, 0, 0, 0}},
+    {"N12V", 4, {0x1010C, 0, 0x1030A, 0, 0, 0, 0}},
+    {"N5V", 5, {0x1010D, 0, 0x1030B, 0, 0, 0, 0}},
+    {"VSB", 6, {0x1010E, 0x1020C, 0x1030C, 0x1040F, 0x10510, 0, 0}},
+    {"VBAT", 7, {0x1010F, 0x1020D, 0x1030D, 0x10410, 0x10511, 0x1060F, 0x1070F}},
+    {"VIN0", 8, {0, 0, 0, 0x1040C, 0, 0x10607, 0x10707}},
+    {"VIN1", 9, {0, 0x1020A, 0, 0x1040D, 0x1050D, 0x10608, 0x10708}},
+    {"VIN2", 10, {0, 0x1020B, 0, 0x1040E, 0x1050E, 0x10609, 0x10709}},
+    {"VIN3", 11, {0, 0, 0, 0, 0x1050F, 0x1060A, 0x1070A}},
+    {"VIN4", 12, {0, 0, 0, 0, 0, 0x1060B, 0x1070B}},
+    {"VIN5", 13, {0, 0, 0, 0, 0, 0x1060C, 0x1070C}},
+    {"VIN6", 14, {0, 0, 0, 0, 0, 0x1060D, 0x1070D}},
+    {"VIN7", 15, {0, 0, 0, 0, 0, 0x1060E, 0x1070E}},
+};
+
+// Voltage values with code ranges of their own; offset is the range's base
+// (the code is base + voltage number - 1).
+inline constexpr ValueEntry kVinExtraPins[] = {
+    {"AVCC", 864, {0, 0, 0, 0x1040B, 0x1050B, 0, 0}},
+    {"VCOREB", 880, {0x10108, 0, 0, 0, 0, 0, 0}},
+    {"CPUVCORE", 896, {0, 0x10207, 0, 0, 0x1050A, 0, 0}},
+};
+
+// Every identifier in a table belongs to the chip of its column.
+template <size_t N> constexpr bool ColumnsMatchChips(const ValueEntry (&table)[N]) {
+    for (const ValueEntry& e : table)
+        for (int c = 0; c < kChipCount; ++c)
+            if (e.id[c] != 0 && e.id[c] >> 8 != 0x100u + static_cast<uint32_t>(c) + 1) return false;
+    return true;
+}
+static_assert(ColumnsMatchChips(kFanPins) && ColumnsMatchChips(kFanModes) &&
+                  ColumnsMatchChips(kTempPins) && ColumnsMatchChips(kVinPins) &&
+                  ColumnsMatchChips(kVinExtraPins),
+              "a sensor identifier sits in another chip's column");
+static_assert(ChipColumn(0x0090) == 3 && ChipColumn(0x8712) == 6 && ChipColumn(0) == -1,
+              "chip columns follow the chip numbers");
+
+// Item numbers (low half of an item code).
+enum : uint32_t {
+    kItemActiveHigh = 16,
+    kItemActiveLow = 17,
+    kItemActiveDefault = 18,
+    kItemFan1Pin = 48,      // + value offset
+    kItemFanPin = 240,      // + 16 (fan - 2) + value offset, fans 2 to 5
+    kItemFan1Mode = 64,     // + mode offset
+    kItemFanMode = 304,     // + 16 (fan - 2) + mode offset, fans 2 to 5
+    kItemTolerance = 368,   // + fan - 1
+    kItemFanChip = 128,     // AutoDetect; + 1 to 7 a chip
+    kItemTempChip = 144,    //
+    kItemVinChip = 160,     //
+    kItemFanChipStar = 800, // + 0 to 6 a chip with '*'
+    kItemTempChipStar = 816,
+    kItemVinChipStar = 832,
+    kItemTempPin = 448, // + 16 (temperature - 1) + value offset
+    kItemOffset = 848,  // + temperature - 1
+    kItemVinPin = 640,  // + 16 (voltage - 1) + value offset
+};
+constexpr int32_t kCodeNothing = 0;
+constexpr int32_t kCodeMalformed = -1;
+constexpr int kSaveOk = 0;
+constexpr int kSaveChipCheckFailed = -2;
+
+constexpr int32_t MakeCode(uint32_t item, uint32_t number = 0) {
+    return static_cast<int32_t>((number & 0xFFFFu) << 16 | (item & 0xFFFFu));
+}
+
+// Which record a parser fills and the character type of its file.
+template <class Record> struct RecordTraits;
+template <> struct RecordTraits<_ENVIRONMENTDATA_> {
+    using Char = char;
+    static constexpr bool kHasControllable = true;
+};
+template <> struct RecordTraits<_ENVIRONMENTDATAW_> {
+    using Char = char16_t;
+    static constexpr bool kHasControllable = false;
+};
+
+// --- Text helpers over either character type; letters fold as ASCII. -------
+
+template <class C> constexpr uint32_t Unit(C c) {
+    return static_cast<uint32_t>(static_cast<std::make_unsigned_t<C>>(c));
+}
+template <class C> constexpr uint32_t Fold(C c) {
+    const uint32_t u = Unit(c);
+    return u >= 'A' && u <= 'Z' ? u + ('a' - 'A') : u;
+}
+
+template <class C> size_t Length(const C* s) {
+    size_t n = 0;
+    while (s[n] != 0)
+        ++n;
+    return n;
+}
+
+// Whole-text compare, letters case-folded.
+template <class C, class D> bool EqualNoCase(const C* a, const D* b) {
+    for (;; ++a, ++b) {
+        if (Fold(*a) != Fold(*b)) return false;
+        if (*a == 0) return true;
+    }
+}
+
+// Case-sensitive substring search.
+template <class C> bool Contains(const C* haystack, const C* needle) {
+    const size_t n = Length(needle);
+    for (const C* p = haystack;; ++p) {
+        size_t i = 0;
+        while (i < n && p[i] == needle[i])
+            ++i;
+        if (i == n) return true;
+        if (*p == 0) return false;
+    }
+}
+
+// Matches a key pattern at the start of a line, case-insensitively; '#' in the
+// pattern takes one digit 1 to maxNumber into *number. Returns the value that
+// follows the key, or null.
+template <class C>
+const C* MatchKey(const C* line, const char* pattern, int maxNumber, int* number) {
+    for (; *pattern != 0; ++pattern, ++line) {
+        if (*pattern == '#') {
+            const uint32_t u = Unit(*line);
+            if (u < '1' || u > static_cast<uint32_t>('0' + maxNumber)) return nullptr;
+            *number = static_cast<int>(u - '0');
+        } else if (Fold(*line) != Fold(*pattern)) {
+            return nullptr;
+        }
+    }
+    return line;
+}
+
+// Copies at most size - 1 characters and a NUL; the rest is cut.
+template <class C> void CopyCut(C* dest, size_t size, const C* src) {
+    size_t i = 0;
+    for (; i + 1 < size && src[i] != 0; ++i)
+        dest[i] = src[i];
+    dest[i] = 0;
+}
+
+// Text for the message services: 8-bit text as it is, UTF-16 as UTF-8.
+inline std::string MessageText(const char* s) {
+    return s;
+}
+std::string MessageText(const char16_t* s);
+
+inline void ShowError(const std::string& text, const std::string& caption = std::string()) {
+    os::Os().ShowMessage(text, caption);
+}
+
+// The chip id that a freshly built CSuperIo reports, widened.
+inline uint32_t DetectChipId() {
+    CSuperIo io;
+    return io.GetChipId();
+}
+
+// --- Lines --------------------------------------------------------------------
+
+// Copies the line that begins at start into buffer (kLineMax + 1 characters,
+// zero-filled by the caller) and returns the position after its CR LF, or
+// length at the end of the text. A line longer than kLineMax keeps its first
+// kLineMax characters, sets *overLimit, and its rest is skipped.
+template <class C>
+uint32_t GetLine(const C* text, uint32_t start, uint32_t length, C* buffer, bool* overLimit) {
+    *overLimit = false;
+    uint32_t pos = start;
+    uint32_t copied = 0;
+    while (pos < length) {
+        if (text[pos] == '\r' && pos + 1 < length && text[pos + 1] == '\n') return pos + 2;
+        if (copied < kLineMax)
+            buffer[copied++] = text[pos];
+        else
+            *overLimit = true;
+        ++pos;
+    }
+    return length;
+}
+
+// Removes the comment, every space and tab; returns the remaining length.
+template <class C> size_t CleanLine(C* line) {
+    size_t out = 0;
+    for (size_t in = 0; line[in] != 0 && line[in] != ';'; ++in)
+        if (line[in] != ' ' && line[in] != '\t') line[out++] = line[in];
+    line[out] = 0;
+    return out;
+}
+
+// --- Items --------------------------------------------------------------------
+
+template <size_t N, class C> const ValueEntry* FindValue(const ValueEntry (&table)[N], const C* v) {
+    for (const ValueEntry& e : table)
+        if (EqualNoCase(v, e.name)) return &e;
+    return nullptr;
+}
+
+// Chip key value: AutoDetect -> base, a chip -> base + number, a chip with
+// '*' -> starBase + number - 1.
+template <class C> int32_t TranslateChip(const C* v, uint32_t base, uint32_t starBase) {
+    if (EqualNoCase(v, "AutoDetect")) return MakeCode(base);
+    const size_t n = Length(v);
+    for (int i = 0; i < kChipCount; ++i) {
+        if (EqualNoCase(v, kChips[i].name)) return MakeCode(base + 1 + i);
+        const size_t nameLength = Length(kChips[i].name);
+        if (n == nameLength + 1 && v[nameLength] == '*') {
+            int ignored = 0;
+            if (MatchKey(v, kChips[i].name, 0, &ignored) != nullptr) return MakeCode(starBase + i);
+        }
+    }
+    return kCodeNothing;
+}
+
+// "d%", "dd%" or "1dd%".
+template <class C> int32_t TranslateTolerance(const C* v, int fan) {
+    const size_t n = Length(v);
+    if (n < 2 || n > 4 || v[n - 1] != '%' || (n == 4 && v[0] != '1')) return kCodeMalformed;
+    uint32_t value = 0;
+    for (size_t i = 0; i + 1 < n; ++i) {
+        if (Unit(v[i]) < '0' || Unit(v[i]) > '9') return kCodeMalformed;
+        value = value * 10 + (Unit(v[i]) - '0');
+    }
+    return MakeCode(kItemTolerance + fan - 1, value);
+}
+
+// At most two characters without a sign, three with a leading '-'.
+template <class C> int32_t TranslateOffset(const C* v, int temp) {
+    const size_t n = Length(v);
+    const bool negative = v[0] == '-';
+    const bool sign = negative || v[0] == '+';
+    if (n > (negative ? 3u : 2u) || n == (sign ? 1u : 0u)) return kCodeMalformed;
+    int value = 0;
+    for (size_t i = sign ? 1 : 0; i < n; ++i) {
+        if (Unit(v[i]) < '0' || Unit(v[i]) > '9') return kCodeMalformed;
+        value = value * 10 + static_cast<int>(Unit(v[i]) - '0');
+    }
+    return MakeCode(kItemOffset + temp - 1, static_cast<uint32_t>(negative ? -value : value));
+}
+
+// Converts one cleaned item line. Labels and the Yes/No keys are written into
+// the record here; everything else comes back as an item code.
+template <class Record>
+int32_t TranslateItem(Record* rec, const typename RecordTraits<Record>::Char* line) {
+    using C = typename RecordTraits<Record>::Char;
+    int n = 0;
+    const C* v = nullptr;
+    auto key = [&](const char* pattern, int maxNumber) {
+        v = MatchKey(line, pattern, maxNumber, &n);
+        return v != nullptr;
+    };
+
+    if (key("HardwareMonitor_FAN_Chip=", 0))
+        return *v ? TranslateChip(v, kItemFanChip, kItemFanChipStar) : kCodeNothing;
+    if (key("HardwareMonitor_TempChip=", 0))
+        return *v ? TranslateChip(v, kItemTempChip, kItemTempChipStar) : kCodeNothing;
+    if (key("HardwareMonitor_VINChip=", 0))
+        return *v ? TranslateChip(v, kItemVinChip, kItemVinChipStar) : kCodeNothing;
+    if (key("FAN_D4_Active=", 0)) {
+        if (EqualNoCase(v, "High")) return MakeCode(kItemActiveHigh);
+        if (EqualNoCase(v, "Low")) return MakeCode(kItemActiveLow);
+        if (EqualNoCase(v, "Default")) return MakeCode(kItemActiveDefault);
+        return kCodeNothing;
+    }
+    if (key("FAN#Label=", kEnvFanCount)) {
+        if (*v) CopyCut(rec->FanLabel[n - 1], kEnvLabelSize, v);
+        return kCodeNothing;
+    }
+    if (key("FAN#Pin=", kEnvFanCount)) {
+        const ValueEntry* e = FindValue(kFanPins, v);
+        if (e == nullptr) return kCodeNothing;
+        return MakeCode(n == 1 ? kItemFan1Pin + e->offset : kItemFanPin + 16 * (n - 2) + e->offset);
+    }
+    if constexpr (RecordTraits<Record>::kHasControllable) {
+        if (key("FAN#Controllable=", kEnvFanCount)) {
+            if (EqualNoCase(v, "Yes"))
+                rec->FanControllable[n - 1] = 1;
+            else if (EqualNoCase(v, "No"))
+                rec->FanControllable[n - 1] = 0;
+            return kCodeNothing;
+        }
+    }
+    if (key("FAN#_D4_Mode=", kEnvFanCount)) {
+        const ValueEntry* e = FindValue(kFanModes, v);
+        if (e == nullptr) return kCodeNothing;
+        return MakeCode(n == 1 ? kItemFan1Mode + e->offset
+                               : kItemFanMode + 16 * (n - 2) + e->offset);
+    }
+    if (key("FAN#_D4_Tolerance=", kEnvFanCount))
+        return *v ? TranslateTolerance(v, n) : kCodeNothing;
+    if (key("Temp#Label=", kEnvTempCount)) {
+        if (*v) CopyCut(rec->TempLabel[n - 1], kEnvLabelSize, v);
+        return kCodeNothing;
+    }
+    if (key("Temp#Pin=", kEnvTempCount)) {
+        const ValueEntry* e = FindValue(kTempPins, v);
+        return e ? MakeCode(kItemTempPin + 16 * (n - 1) + e->offset) : kCodeNothing;
+    }
+    if (key("Temp#Offset=", kEnvTempCount)) return *v ? TranslateOffset(v, n) : kCodeNothing;
+    if (key("VIN#Label=", kEnvVinCount)) {
+        if (*v) CopyCut(rec->VinLabel[n - 1], kEnvLabelSize, v);
+        return kCodeNothing;
+    }
+    if (key("VIN#Pin=", kEnvVinCount)) {
+        if (const ValueEntry* e = FindValue(kVinPins, v))
+            return MakeCode(kItemVinPin + 16 * (n - 1) + e->offset);
+        if (const ValueEntry* e = FindValue(kVinExtraPins, v)) return MakeCode(e->offset + n - 1);
+        return kCodeNothing;
+    }
+    return kCodeNothing;
+}
+
+// Stores the identifier a value stands for on the given chip; a chip without
+// it leaves the field as it was.
+inline void StoreForChip(uint32_t* field, const ValueEntry* table, size_t count, uint32_t offset,
+                         uint32_t chipId) {
+    const int column = ChipColumn(chipId);
+    for (size_t i = 0; i < count; ++i)
+        if (table[i].offset == offset) {
+            if (column >= 0 && table[i].id[column] != 0) *field = table[i].id[column];
+            return;
+        }
+}
+
+// A chip key: chip is an index into kChips, or -1 for AutoDetect. With check
+// set, the section is rejected unless the board's Super I/O is that chip.
+inline int SaveChip(uint32_t* field, int chip, bool check) {
+    if (chip < 0 || chip >= kChipCount) {
+        *field = DetectChipId();
+        return kSaveOk;
+    }
+    const uint16_t id = kChips[chip].id;
+    if (check && DetectChipId() != id) return kSaveChipCheckFailed;
+    *field = id;
+    return kSaveOk;
+}
+
+template <size_t N> constexpr size_t Count(const ValueEntry (&)[N]) {
+    return N;
+}
+
+// Stores one item code into the record: 0, or -2 when a '*' chip check failed.
+template <class Record> int SaveTranslated(Record* rec, int32_t code) {
+    if (code == kCodeNothing || code == kCodeMalformed) return kSaveOk;
+    const uint32_t item = static_cast<uint32_t>(code) & 0xFFFFu;
+    const uint32_t number = static_cast<uint32_t>(code) >> 16;
+
+    auto inRange = [item](uint32_t first, uint32_t count) {
+        return item >= first && item < first + count;
+    };
+
+    // The chip keys: AutoDetect, the seven chips, the seven checks.
+    uint32_t* const chipFields[3] = {&rec->FanChip, &rec->TempChip, &rec->VinChip};
+    const uint32_t chipBases[3] = {kItemFanChip, kItemTempChip, kItemVinChip};
+    const uint32_t starBases[3] = {kItemFanChipStar, kItemTempChipStar, kItemVinChipStar};
+    for (int k = 0; k < 3; ++k) {
+        if (inRange(chipBases[k], 1 + kChipCount))
+            return SaveChip(chipFields[k], static_cast<int>(item - chipBases[k]) - 1, false);
+        if (inRange(starBases[k], kChipCount))
+            return SaveChip(chipFields[k], static_cast<int>(item - starBases[k]), true);
+    }
+
+    if (inRange(kItemActiveHigh, 3)) {
+        if (item == kItemActiveDefault)
+            rec->FanD4Active = 0;
+        else if (rec->FanChip == 0x8705)
+            rec->FanD4Active = item == kItemActiveHigh ? 0x1061A : 0x1061B;
+        else if (rec->FanChip == 0x8712)
+            rec->FanD4Active = item == kItemActiveHigh ? 0x1071A : 0x1071B;
+        else
+            rec->FanD4Active = 0xFFFFFFFFu;
+        return kSaveOk;
+    }
+
+    // Fan pins and modes: fan 1 has a block of its own, fans 2 to 5 share one.
+    int fan = 0;
+    uint32_t offset = 0;
+    bool isPin = false;
+    if (inRange(kItemFan1Pin, 8)) {
+        fan = 1, offset = item - kItemFan1Pin, isPin = true;
+    } else if (inRange(kItemFanPin, 16 * (kEnvFanCount - 1))) {
+        fan = 2 + (item - kItemFanPin) / 16, offset = (item - kItemFanPin) % 16, isPin = true;
+    } else if (inRange(kItemFan1Mode, 5)) {
+        fan = 1, offset = item - kItemFan1Mode;
+    } else if (inRange(kItemFanMode, 16 * (kEnvFanCount - 1)) && (item - kItemFanMode) % 16 < 5) {
+        fan = 2 + (item - kItemFanMode) / 16, offset = (item - kItemFanMode) % 16;
+    }
+    if (fan != 0 && isPin) {
+        StoreForChip(&rec->FanPin[fan - 1], kFanPins, Count(kFanPins), offset, rec->FanChip);
+        return kSaveOk;
+    }
+    if (fan != 0) {
+        const int column = ChipColumn(rec->FanChip);
+        const uint32_t mode = column < 0 ? 0 : kFanModes[offset].id[column];
+        if (mode == 0)
+            ShowError("The fan " + std::to_string(fan) +
+                      " mode default setting cannot match the hardware monitor chip!");
+        else
+            rec->FanD4Mode[fan - 1] = mode;
+        return kSaveOk;
+    }
+
+    if (inRange(kItemTolerance, kEnvFanCount)) {
+        const uint32_t chip = rec->FanChip;
+        const bool cruiseChip = chip == 0x0080 || chip == 0x0090 || chip == 0x8541;
+        rec->FanD4Tolerance[item - kItemTolerance] = cruiseChip ? (number & 0xFFu) : 0;
+        return kSaveOk;
+    }
+    if (inRange(kItemTempPin, 16 * kEnvTempCount)) {
+        StoreForChip(&rec->TempPin[(item - kItemTempPin) / 16], kTempPins, Count(kTempPins),
+                     (item - kItemTempPin) % 16, rec->TempChip);
+        return kSaveOk;
+    }
+    if (inRange(kItemOffset, kEnvTempCount)) {
+        rec->TempOffset[item - kItemOffset] = number > 0x00FFu
+                                                  ? static_cast<int32_t>(number) - 0x10000
+                                                  : static_cast<int32_t>(number);
+        return kSaveOk;
+    }
+    if (inRange(kItemVinPin, 16 * kEnvVinCount)) {
+        StoreForChip(&rec->VinPin[(item - kItemVinPin) / 16], kVinPins, Count(kVinPins),
+                     (item - kItemVinPin) % 16, rec->VinChip);
+        return kSaveOk;
+    }
+    for (const ValueEntry& e : kVinExtraPins)
+        if (inRange(e.offset, kEnvVinCount)) {
+            StoreForChip(&rec->VinPin[item - e.offset], &e, 1, e.offset, rec->VinChip);
+            return kSaveOk;
+        }
+    return kSaveOk;
+}
+
+// --- Sections -----------------------------------------------------------------
+
+// One pass over the text. reportLongLines shows the over-limit message for
+// each long line met in this pass.
+template <class C> class LineReader {
+public:
+    LineReader(const C* text, uint32_t length, bool reportLongLines)
+        : text_(text), length_(length), report_(reportLongLines) {}
+
+    // The next cleaned, non-empty line, or false at the end of the text.
+    bool Next() {
+        while (pos_ < length_) {
+            for (C& c : line_)
+                c = 0;
+            bool overLimit = false;
+            pos_ = GetLine(text_, pos_, length_, line_, &overLimit);
+            if (overLimit && report_) ShowError("The line word is over the limit!");
+            if (CleanLine(line_) != 0) return true;
+        }
+        return false;
+    }
+    const C* Line() const { return line_; }
+
+private:
+    const C* text_;
+    uint32_t length_;
+    bool report_;
+    uint32_t pos_ = 0;
+    C line_[kLineMax + 1] = {};
+};
+
+// Parses the section whose header the line equals (exact) or contains as a
+// case-sensitive substring (not exact) into the record. 1 when the section
+// was found, no '*' check failed and more than 15 item lines were counted.
+template <class Record>
+int ParseSection(Record* rec, const typename RecordTraits<Record>::Char* text, uint32_t length,
+                 const typename RecordTraits<Record>::Char* header, bool exact,
+                 bool reportLongLines) {
+    using C = typename RecordTraits<Record>::Char;
+    LineReader<C> reader(text, length, reportLongLines);
+    bool found = false;
+    int items = 0;
+    while (reader.Next()) {
+        const C* line = reader.Line();
+        if (exact ? EqualNoCase(line, header) : Contains(line, header)) {
+            found = true;
+            continue;
+        }
+        if (!found) continue;
+        if (line[0] == '[') break;
+        const int32_t code = TranslateItem(rec, line);
+        if (code == kCodeMalformed)
+            ShowError(MessageText(line), "Parse Error!");
+        else if (SaveTranslated(rec, code) == kSaveChipCheckFailed)
+            return 0;
+        ++items;
+    }
+    return found && items > 15 ? 1 : 0;
+}
+
+// Section choice after the model section: the generic sections in order,
+// then the default. Returns 1 when one was accepted.
+template <class Record, class ParseFn> int ParseGenericSections(ParseFn parse) {
+    using C = typename RecordTraits<Record>::Char;
+    for (int i = 0; i < 100; ++i) {
+        const char digits[3] = {static_cast<char>('0' + i / 100), static_cast<char>('0' + i / 10),
+                                static_cast<char>('0' + i % 10)};
+        C header[] = {'[', 'S', 'T', 'A',          'N',          'D',          'A', 'R', 'D',
+                      '.', 'H', 'W', C(digits[0]), C(digits[1]), C(digits[2]), ']', 0};
+        if (parse(header)) return 1;
+    }
+    const C fallback[] = {'[', 'S', 'T', 'A', 'N', 'D', 'A', 'R', 'D', '.',
+                          'D', 'E', 'F', 'A', 'U', 'L', 'T', ']', 0};
+    return parse(fallback);
+}
+
+} // namespace envdb
