@@ -183,13 +183,13 @@ TEST_F(LoopTest, DisabledOrZeroIntervalTimersStayQuietAndEnablingStartsANewPerio
 
 TEST_F(LoopTest, HandlerNeverReentersItselfButOthersRunInsideIt) {
     CTimer fan(loop_, "tmrGetFan"), warn(loop_, "tmrShowWarning");
-    int depth = 0, maxDepth = 0, warnings = 0, clicks = 0;
+    int depth = 0, maxDepth = 0, warnings = 0, clicks = 0, ticks = 0;
     std::vector<int> warningsSeenInside;
     fan.SetInterval(500);
     warn.SetInterval(500);
     fan.Tick = [&] {
         maxDepth = std::max(maxDepth, ++depth);
-        if (depth == 1) {
+        if (++ticks == 1) {
             loop_.Post([&] { ++clicks; });
             // A long reading: two seconds of waits that let events run.
             loop_.Wait(2000);
@@ -200,7 +200,8 @@ TEST_F(LoopTest, HandlerNeverReentersItselfButOthersRunInsideIt) {
     warn.Tick = [&] { ++warnings; };
     fan.SetEnabled(true);
     warn.SetEnabled(true);
-    loop_.RunFor(3000);
+    loop_.RunFor(2400);
+    EXPECT_EQ(ticks, 2);    // the tick that fell due meanwhile came once, afterwards
     EXPECT_EQ(maxDepth, 1); // the fan tick never ran inside itself
     EXPECT_EQ(clicks, 1);   // the posted click ran inside the tick
     ASSERT_FALSE(warningsSeenInside.empty());
