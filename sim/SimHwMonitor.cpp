@@ -65,7 +65,8 @@ CSimHwMonitor::CSimHwMonitor(bool banked, uint16_t addressPort)
 CSimHwMonitor::CSimHwMonitor(ChipModel model, const HwBoardParams& board, uint16_t addressPort,
                              std::unique_ptr<IHwStateStore> store, const CSimClock& clock)
     : layout_(&LayoutOf(model)), board_(board), banked_(layout_->banked), addressPort_(addressPort),
-      store_(std::move(store)), s_(store_->State()), clock_(&clock) {
+      store_(std::move(store)), s_(store_->State()), clock_(&clock), anchorWallMs_(WallClockMs()),
+      anchorClockMs_(clock.NowMs()) {
     CHwStateLock lock(*s_);
     const uint32_t hash = BoardHash(model, board_);
     if (s_->magic == HwLiveState::kMagic && s_->version == HwLiveState::kVersion &&
@@ -110,7 +111,10 @@ CSimHwMonitor::~CSimHwMonitor() = default;
 
 uint64_t CSimHwMonitor::NowMs() const {
     if (!clock_) return 0;
-    if (store_->Shared() && !clock_->Manual()) return WallClockMs();
+    // A shared board keeps the wall clock's time base so that programs
+    // started at different times agree; this machine's clock (manual or
+    // not) moves it on from the moment the block was built.
+    if (store_->Shared()) return anchorWallMs_ + (clock_->NowMs() - anchorClockMs_);
     return clock_->NowMs();
 }
 

@@ -189,6 +189,8 @@ private:
     std::unique_ptr<IHwStateStore> store_;
     HwLiveState* s_;
     const CSimClock* clock_ = nullptr;
+    uint64_t anchorWallMs_ = 0;
+    uint64_t anchorClockMs_ = 0;
 };
 
 } // namespace sim
