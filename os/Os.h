@@ -39,6 +39,9 @@ public:
     // Full path of the module (DLL or program) that holds the given address.
     virtual std::string ModulePath(const void* addressInModule);
     virtual std::string ExecutablePath();
+    // Full path of a module the process has loaded ("QuarnA.dll"); empty
+    // when it is not loaded.
+    virtual std::string LoadedModulePath(const std::string& moduleName);
     // A modal message box on Windows. Never blocks when QUARN_MSGBOX_LOG names
     // a file: the box is then appended there as "caption: text" instead.
     virtual void ShowMessage(const std::string& text, const std::string& caption);

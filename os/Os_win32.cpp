@@ -39,6 +39,17 @@ std::string COsServices::ModulePath(const void* addressInModule) {
     return std::string(buf, n);
 }
 
+std::string COsServices::LoadedModulePath(const std::string& moduleName) {
+    HMODULE module = GetModuleHandleA(moduleName.c_str());
+    if (!module)
+        return std::string();
+    char buf[MAX_PATH + 1];
+    DWORD n = GetModuleFileNameA(module, buf, MAX_PATH);
+    if (n == 0 || n >= MAX_PATH)
+        return std::string();
+    return std::string(buf, n);
+}
+
 std::string COsServices::ExecutablePath() {
     char buf[MAX_PATH + 1];
     DWORD n = GetModuleFileNameA(nullptr, buf, MAX_PATH);
