@@ -2,6 +2,7 @@
 // QUARN_OS_VERSION (default: Windows XP), message boxes go to standard error,
 // the registry lives in memory.
 #include "os/Os.h"
+#include "os/RegistryFile.h"
 #include "os/RegistryMemory.h"
 
 #include <cstdio>
@@ -321,7 +322,7 @@ long COsServices::QueryPerformanceData(const char* valueName, uint8_t* buffer, u
     w.Put32(88);
     w.Set32(80, w.PutName(host));
     w.Pad8();
-    w.Set32(28, static_cast<uint32_t>(w.Size()));
+    w.Set32(24, static_cast<uint32_t>(w.Size()));
 
     uint32_t objects = 0;
     if (Wants(valueName, 2)) {
@@ -340,8 +341,8 @@ long COsServices::QueryPerformanceData(const char* valueName, uint8_t* buffer, u
         PutObject(w, 230, 6, kPerfTimer100ns, now, false, 0, ProcessInstances(to100ns));
         ++objects;
     }
-    w.Set32(32, objects);
-    w.Set32(24, static_cast<uint32_t>(w.Size()));
+    w.Set32(28, objects);
+    w.Set32(20, static_cast<uint32_t>(w.Size()));
 
     const uint32_t room = *size;
     *size = static_cast<uint32_t>(w.Size());
@@ -352,15 +353,20 @@ long COsServices::QueryPerformanceData(const char* valueName, uint8_t* buffer, u
 
 long COsServices::RegistryGet(RegHive hive, const std::string& key, const std::string& name,
                               uint32_t* type, std::string& data) {
+    if (CFileRegistry* file = FileRegistryFromEnvironment())
+        return file->Get(hive, key, name, type, data);
     return Registry().Get(hive, key, name, type, data);
 }
 
 long COsServices::RegistrySet(RegHive hive, const std::string& key, const std::string& name,
                               uint32_t type, const std::string& data) {
+    if (CFileRegistry* file = FileRegistryFromEnvironment())
+        return file->Set(hive, key, name, type, data);
     return Registry().Set(hive, key, name, type, data);
 }
 
 long COsServices::RegistryDeleteTree(RegHive hive, const std::string& key) {
+    if (CFileRegistry* file = FileRegistryFromEnvironment()) return file->DeleteTree(hive, key);
     return Registry().DeleteTree(hive, key);
 }
 

@@ -12,9 +12,9 @@ namespace perf {
 
 // Byte layout of the 32-bit structures (offsets into each).
 namespace layout {
-constexpr size_t kBlockTotalLength = 24;
-constexpr size_t kBlockHeaderLength = 28;
-constexpr size_t kBlockNumObjects = 32;
+constexpr size_t kBlockTotalLength = 20;
+constexpr size_t kBlockHeaderLength = 24;
+constexpr size_t kBlockNumObjects = 28;
 constexpr size_t kBlockPerfTime100nSec = 72;
 constexpr size_t kBlockSize = 88;
 

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -46,10 +47,11 @@ public:
         Put32(b, 4);
         Put32(b, 88);
         Put(b, "W\0\0\0", 4); // system name "W"
-        Set32(b, 28, static_cast<uint32_t>(b.size()));
+        Align8(b);
+        Set32(b, 24, static_cast<uint32_t>(b.size()));
         for (const Object& o : objects_)
             PutObject(b, o);
-        Set32(b, 24, static_cast<uint32_t>(b.size()));
+        Set32(b, 20, static_cast<uint32_t>(b.size()));
         return b;
     }
 
@@ -127,7 +129,7 @@ private:
     }
 
     uint64_t time_;
-    std::vector<Object> objects_;
+    std::deque<Object> objects_; // references from Add stay valid
 };
 
 // A Processor object (238) with "% User Time" (142) before "% Processor
