@@ -25,7 +25,8 @@ bool PortIo(sim::CSimMachine& m, uint32_t code, uint16_t port, uint32_t& value, 
     buf[1] = static_cast<uint8_t>(port >> 8);
     std::memcpy(buf + 4, &value, 4);
     std::memcpy(buf + 8, &width, 4);
-    if (!m.Control(code, buf, 12, 12)) return false;
+    if (!m.Control(code, buf, 12, 12))
+        return false;
     std::memcpy(&value, buf + 4, 4);
     return true;
 }
