@@ -1,8 +1,17 @@
 // The board database that ships with the libraries, on every simulated board.
 #include "EnvParserTestSupport.h"
 
+#include "hwmonitor/CITE_IT8705F.h"
+#include "hwmonitor/CITE_IT8712F.h"
+#include "hwmonitor/CWinbond_W83627HF.h"
+#include "hwmonitor/CWinbond_W83627THF.h"
+#include "hwmonitor/CWinbond_W83637HF.h"
+#include "hwmonitor/CWinbond_W83687THF.h"
+#include "hwmonitor/CWinbond_W83697HF.h"
 #include "sim/BoardProfile.h"
 
+#include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -33,10 +42,10 @@ struct ShippedBoard {
 };
 
 const ShippedBoard kBoards[] = {
-    {"default", "865PE-NEO", 0x0090, 3, 3, 7},    {"w83627hf", "845PE-MAX", 0x0021, 3, 3, 8},
-    {"w83697hf", "KT400-V", 0x0060, 3, 2, 8},     {"w83637hf", "845GE-PRO", 0x0080, 3, 3, 7},
-    {"w83627thf", "865G-ULTRA", 0x0090, 3, 3, 7}, {"w83687thf", "915P-PLAT", 0x8541, 3, 3, 7},
-    {"it8705f", "SIS648-FX", 0x8705, 3, 3, 8},    {"it8712f", "NF2-ULTRA", 0x8712, 3, 3, 8},
+    {"default", "865PE-NEO", 0x0090, 3, 3, 6},    {"w83627hf", "845PE-MAX", 0x0021, 3, 3, 8},
+    {"w83697hf", "KT400-V", 0x0060, 2, 2, 8},     {"w83637hf", "845GE-PRO", 0x0080, 3, 3, 6},
+    {"w83627thf", "865G-ULTRA", 0x0090, 3, 3, 6}, {"w83687thf", "915P-PLAT", 0x8541, 3, 3, 6},
+    {"it8705f", "SIS648-FX", 0x8705, 3, 3, 9},    {"it8712f", "NF2-ULTRA", 0x8712, 3, 3, 9},
 };
 
 const char* const kFanLabels[] = {"CPUFan", "SYSFan", "PWRFan"};
@@ -144,6 +153,103 @@ TEST_P(ShippedDatabase, GenericSectionFindsTheChipOfAnUnknownModel) {
     EXPECT_EQ(parser.Start(ShippedPath().c_str()), 1);
     ExpectSane(*parser.ReadEnvData(), b);
     EXPECT_TRUE(boxes.boxes.empty()) << boxes.boxes[0].text;
+    hal::UseMachine(nullptr);
+}
+
+std::unique_ptr<IHwMonitor> ChipObject(uint32_t chip) {
+    switch (chip) {
+    case 0x0021:
+        return std::make_unique<CWinbond_W83627HF>();
+    case 0x0060:
+        return std::make_unique<CWinbond_W83697HF>();
+    case 0x0080:
+        return std::make_unique<CWinbond_W83637HF>();
+    case 0x0090:
+        return std::make_unique<CWinbond_W83627THF>();
+    case 0x8541:
+        return std::make_unique<CWinbond_W83687THF>();
+    case 0x8705:
+        return std::make_unique<CITE_IT8705F>();
+    case 0x8712:
+        return std::make_unique<CITE_IT8712F>();
+    default:
+        return nullptr;
+    }
+}
+
+// The scale selector the board object chooses for a voltage by its label.
+int Selector(uint32_t chip, const std::string& label) {
+    const char* const labels[] = {"Vcore", "+3.3V", "+2.5V", "+5V", "+12V", "-12V", "-5V", "Vsb"};
+    const int thf[] = {0, 0x10419, 0x1041C, 0x1041A, 0x1041B, 0, 0, 0};
+    const int thf687[] = {0, 0x1051A, 0x1051D, 0x1051B, 0x1051C, 0, 0, 0};
+    const int ite05[] = {0x10610, 0x10611, 0x10612, 0x10613, 0x10614, 0x10616, 0x10615, 0x10617};
+    const int ite12[] = {0x10710, 0x10711, 0x10712, 0x10713, 0x10714, 0x10716, 0x10715, 0x10717};
+    const int* row = chip == 0x0090   ? thf
+                     : chip == 0x8541 ? thf687
+                     : chip == 0x8705 ? ite05
+                     : chip == 0x8712 ? ite12
+                                      : nullptr;
+    for (int i = 0; i < 8 && row; ++i)
+        if (label == labels[i]) return row[i];
+    return 0;
+}
+
+// The nominal value the application derives from a voltage label.
+double Nominal(const std::string& label) {
+    if (label == "Vsb") return 5.0;
+    if (label == "VBAT") return 3.3;
+    if (label == "Vcore") return 1.5;
+    return std::atof(label.c_str());
+}
+
+// Every bound input of the board reads what its label promises: voltages
+// within 10 % of their nominal value (Vcore 1.2 to 1.8 V), temperatures the
+// application takes as present with the CPU the hottest, fans turning.
+TEST_P(ShippedDatabase, BoundInputsReadWhatTheirLabelsSay) {
+    const ShippedBoard& b = GetParam();
+    std::string error;
+    std::unique_ptr<sim::CSimMachine> machine = sim::CSimMachine::Load(b.board, error);
+    ASSERT_NE(machine, nullptr) << error;
+    hal::UseMachine(machine.get());
+    MessageRecorder boxes;
+    os::ScopedOs scope(boxes);
+    CEnvParser parser;
+    ASSERT_EQ(parser.Start(ShippedPath().c_str()), 1);
+    const _ENVIRONMENTDATA_& r = *parser.ReadEnvData();
+    std::unique_ptr<IHwMonitor> chip = ChipObject(r.VinChip);
+    ASSERT_NE(chip, nullptr);
+
+    for (int i = 0; i < kEnvVinCount; ++i) {
+        if (r.VinPin[i] == 0) continue;
+        double v = -1000;
+        ASSERT_GE(
+            chip->GetVoltage(static_cast<int>(r.VinPin[i]), &v, Selector(r.VinChip, r.VinLabel[i])),
+            0);
+        const double nominal = Nominal(r.VinLabel[i]);
+        const double tolerance =
+            std::string(r.VinLabel[i]) == "Vcore" ? 0.3 : std::fabs(nominal) * 0.1;
+        EXPECT_NEAR(v, nominal, tolerance) << b.board << " " << r.VinLabel[i];
+    }
+    double cpu = -1;
+    for (int i = 0; i < kEnvTempCount; ++i) {
+        if (r.TempPin[i] == 0) continue;
+        double t = -1;
+        ASSERT_EQ(chip->GetTemperatureC(static_cast<int>(r.TempPin[i]), &t), 1);
+        EXPECT_GT(t, 0.0) << r.TempLabel[i];
+        EXPECT_LT(t, 100.0) << r.TempLabel[i];
+        if (i == 0)
+            cpu = t;
+        else
+            EXPECT_GT(cpu, t) << b.board << ": the CPU runs hottest";
+    }
+    for (int i = 0; i < kEnvFanCount; ++i) {
+        if (r.FanPin[i] == 0) continue;
+        int rpm = -1;
+        EXPECT_EQ(chip->GetFanSpeed(static_cast<int>(r.FanPin[i]), &rpm, nullptr), 1)
+            << r.FanLabel[i];
+        EXPECT_GT(rpm, 0) << b.board << " " << r.FanLabel[i];
+    }
+    EXPECT_TRUE(boxes.boxes.empty());
     hal::UseMachine(nullptr);
 }
 
