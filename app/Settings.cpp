@@ -2,6 +2,7 @@
 
 #include "os/Os.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
@@ -64,8 +65,12 @@ bool ParseNumber(const std::string& text, double& value) {
 std::string FormatGeneral(double value) {
     if (value == 0) return "0";
     char buf[40];
-    // The fewest significant digits that read back as the same value.
-    for (int digits = 1; digits <= 17; ++digits) {
+    // The fewest significant digits that read back as the same value, but at
+    // least the integer digits, so that 70 stays "70" and not "7e+01".
+    int first = 1;
+    if (std::fabs(value) >= 1)
+        first = std::min(17, static_cast<int>(std::floor(std::log10(std::fabs(value)))) + 1);
+    for (int digits = first; digits <= 17; ++digits) {
         std::snprintf(buf, sizeof buf, "%.*g", digits, value);
         if (std::strtod(buf, nullptr) == value) break;
     }

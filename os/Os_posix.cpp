@@ -3,6 +3,7 @@
 // the registry lives in memory.
 #include "os/Os.h"
 #include "os/RegistryFile.h"
+#include "os/RegistryFile.h"
 #include "os/RegistryMemory.h"
 
 #include <cstdio>
@@ -355,6 +356,8 @@ long COsServices::RegistryGet(RegHive hive, const std::string& key, const std::s
                               uint32_t* type, std::string& data) {
     if (CFileRegistry* file = FileRegistryFromEnvironment())
         return file->Get(hive, key, name, type, data);
+    if (CFileRegistry* file = FileRegistryFromEnvironment())
+        return file->Get(hive, key, name, type, data);
     return Registry().Get(hive, key, name, type, data);
 }
 
@@ -362,11 +365,15 @@ long COsServices::RegistrySet(RegHive hive, const std::string& key, const std::s
                               uint32_t type, const std::string& data) {
     if (CFileRegistry* file = FileRegistryFromEnvironment())
         return file->Set(hive, key, name, type, data);
+    if (CFileRegistry* file = FileRegistryFromEnvironment())
+        return file->Set(hive, key, name, type, data);
     return Registry().Set(hive, key, name, type, data);
 }
 
 long COsServices::RegistryDeleteTree(RegHive hive, const std::string& key) {
     if (CFileRegistry* file = FileRegistryFromEnvironment()) return file->DeleteTree(hive, key);
+    if (CFileRegistry* file = FileRegistryFromEnvironment())
+        return file->DeleteTree(hive, key);
     return Registry().DeleteTree(hive, key);
 }
 

@@ -1,0 +1,189 @@
+#include "app/Settings.h"
+#include "os/Os.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+using namespace zaza;
+
+// Each test works on an application key of its own in the real store (the
+// process's registry natively, the Wine prefix's registry on Windows), and
+// removes it afterwards.
+class SettingsTest : public ::testing::Test {
+protected:
+    SettingsTest()
+        : s_(std::string("Tranqo V5 test ") +
+             ::testing::UnitTest::GetInstance()->current_test_info()->name()) {}
+    void SetUp() override { s_.DeleteAll(); }
+    void TearDown() override { s_.DeleteAll(); }
+
+    // Writes a raw value the way another program (or an older version) might.
+    void Raw(const std::string& section, const std::string& key, const std::string& text,
+             uint32_t type = os::kRegSz) {
+        ASSERT_EQ(os::Os().RegistrySet(os::RegHive::CurrentUser, s_.RootKey() + "\\" + section, key,
+                                       type, text),
+                  os::kOk);
+    }
+
+    CSettings s_;
+    SettingsView v_{s_};
+};
+
+TEST(SettingsKey, ProductKeyUnderTheClassicSettingsPath) {
+    EXPECT_EQ(CSettings().RootKey(), "Software\\VB and VBA Program Settings\\Tranqo V5");
+    EXPECT_EQ(keys::FanKey(2, "_LoLimit"), "FAN2_LoLimit");
+    EXPECT_EQ(keys::PwmTableSection(3), "FAN3 PWM Table");
+    EXPECT_EQ(keys::PwmTableKey(0), "000");
+    EXPECT_EQ(keys::PwmTableKey(7), "007");
+    EXPECT_EQ(keys::PwmTableKey(255), "255");
+    EXPECT_EQ(keys::TempHiLimitKey(1), "TEMP1_HiLimit");
+    EXPECT_EQ(keys::VoltLoLimitKey(8), "VOLTAGE8_LoLimit");
+}
+
+TEST_F(SettingsTest, EmptyStoreReadsEveryDefault) {
+    EXPECT_EQ(v_.ModelName(), "-1");
+    EXPECT_TRUE(v_.AutoRun());
+    EXPECT_FALSE(v_.TopMost());
+    EXPECT_FALSE(v_.StartMinimized());
+    EXPECT_FALSE(v_.ShowTempInF());
+    EXPECT_TRUE(v_.WarningSound());
+    EXPECT_EQ(v_.WaveFile(), 1);
+    EXPECT_EQ(v_.WavePath(), "");
+    EXPECT_EQ(v_.TrayItem(), 1);
+    EXPECT_DOUBLE_EQ(v_.IntervalFan(), 0.5);
+    EXPECT_DOUBLE_EQ(v_.IntervalTemp(), 1.0);
+    EXPECT_DOUBLE_EQ(v_.IntervalVolt(), 1.0);
+    for (const char* k : {keys::kDontShowCalibration, keys::kDontShowFinalProtect,
+                          keys::kDontShowSpeedTooLow, keys::kDontShowZeroSpeed})
+        EXPECT_FALSE(v_.DontShow(k)) << k;
+    // Centred: (screen - window) / 2.
+    EXPECT_DOUBLE_EQ(v_.MainX(15360, 4000), 5680);
+    EXPECT_DOUBLE_EQ(v_.MainY(11520, 6001), 2759.5);
+    for (int n = 1; n <= 3; ++n) {
+        EXPECT_EQ(v_.FanLoLimit(n), 1500);
+        EXPECT_EQ(v_.FanMode(n), 1);
+        EXPECT_FALSE(v_.FanCalibrated(n));
+        EXPECT_EQ(v_.FanMinPwm(n), 1);
+        EXPECT_EQ(v_.FanStartUpPwm(n), 1);
+        EXPECT_EQ(v_.FanEnableControl(n), 0);
+        EXPECT_DOUBLE_EQ(v_.FanSimpleSpeed(n, 4321), 4321);
+        EXPECT_EQ(v_.FanSmartLevel(n), 2);
+        EXPECT_DOUBLE_EQ(v_.FanManualTemp(n, 1), 65);
+        EXPECT_DOUBLE_EQ(v_.FanManualTemp(n, 2), 55);
+        EXPECT_DOUBLE_EQ(v_.FanManualTemp(n, 3), 45);
+        EXPECT_DOUBLE_EQ(v_.FanManualTemp(n, 4), 35);
+        EXPECT_EQ(v_.PwmTableRpm(n, 0), -1);
+        EXPECT_EQ(v_.PwmTableRpm(n, 255), -1);
+        EXPECT_DOUBLE_EQ(v_.TempHiLimit(n), 70);
+    }
+    EXPECT_DOUBLE_EQ(v_.VoltHiLimit(1, 13.2), 13.2);
+    EXPECT_DOUBLE_EQ(v_.VoltLoLimit(1, 10.8), 10.8);
+}
+
+TEST_F(SettingsTest, StoredValuesAreTextsReadBackThroughTheirType) {
+    ASSERT_TRUE(s_.SaveReal(keys::kGeneral, keys::kIntervalFan, 0.3));
+    ASSERT_TRUE(s_.SaveInt(keys::kFan, keys::FanKey(2, "_LoLimit"), 2300));
+    ASSERT_TRUE(s_.Save(keys::kFan, keys::FanKey(1, "_Calibrated"), "1"));
+    ASSERT_TRUE(s_.SaveInt(keys::PwmTableSection(1), keys::PwmTableKey(128), 2150));
+    ASSERT_TRUE(s_.SaveReal(keys::kTemp, keys::TempHiLimitKey(3), 62.5));
+    ASSERT_TRUE(s_.Save(keys::kVoltage, keys::VoltHiLimitKey(2), "3.63"));
+    EXPECT_EQ(s_.Get(keys::kGeneral, keys::kIntervalFan), "0.3");
+    EXPECT_EQ(s_.Get(keys::kTemp, keys::TempHiLimitKey(3)), "62.5");
+    EXPECT_DOUBLE_EQ(v_.IntervalFan(), 0.3);
+    EXPECT_EQ(v_.FanLoLimit(2), 2300);
+    EXPECT_EQ(v_.FanLoLimit(1), 1500);
+    EXPECT_TRUE(v_.FanCalibrated(1));
+    EXPECT_EQ(v_.PwmTableRpm(1, 128), 2150);
+    EXPECT_DOUBLE_EQ(v_.TempHiLimit(3), 62.5);
+    EXPECT_DOUBLE_EQ(v_.VoltHiLimit(2, 0), 3.63);
+    // Section and key names are found without regard to case, as in the registry.
+    EXPECT_EQ(s_.GetInt32("fan", "fan2_lolimit", 0), 2300);
+}
+
+TEST_F(SettingsTest, TextsThatAreNotTheirTypeReadAsTheDefault) {
+    struct Case {
+        const char* text;
+        int int16;    // default 7
+        long int32;   // default 7
+        double real;  // default 7.5
+        bool boolean; // default false
+    } const cases[] = {
+        {"12", 12, 12, 12, true},
+        {" 12 ", 12, 12, 12, true},
+        {"-3", -3, -3, -3, true},
+        {"0", 0, 0, 0, false},
+        {"2.5", 2, 2, 2.5, true}, // halves to even
+        {"3.5", 4, 4, 3.5, true},
+        {"1e3", 1000, 1000, 1000, true},
+        {"40000", 7, 40000, 40000, true},         // beyond 16 bits
+        {"3000000000", 7, 7, 3000000000.0, true}, // beyond 32 bits
+        {"", 7, 7, 7.5, false},
+        {"abc", 7, 7, 7.5, false},
+        {"12abc", 7, 7, 7.5, false},
+        {"0x10", 7, 7, 7.5, false},
+        {"1,5", 7, 7, 7.5, false},
+        {"inf", 7, 7, 7.5, false},
+        {"nan", 7, 7, 7.5, false},
+        {"1e999", 7, 7, 7.5, false},
+        {".", 7, 7, 7.5, false},
+        {"-", 7, 7, 7.5, false},
+        {"1e", 7, 7, 7.5, false},
+        {"True", 7, 7, 7.5, true},
+        {"false", 7, 7, 7.5, false},
+    };
+    for (const Case& c : cases) {
+        Raw("T", "k", c.text);
+        EXPECT_EQ(s_.GetInt16("T", "k", 7), c.int16) << c.text;
+        EXPECT_EQ(s_.GetInt32("T", "k", 7), c.int32) << c.text;
+        EXPECT_DOUBLE_EQ(s_.GetReal("T", "k", 7.5), c.real) << c.text;
+        EXPECT_EQ(s_.GetBool("T", "k", false), c.boolean) << c.text;
+    }
+    // A value of another registry type is no text setting: the default applies.
+    Raw("T", "bin", std::string("\x01\x00\x00\x00", 4), os::kRegDword);
+    EXPECT_EQ(s_.GetInt32("T", "bin", 9), 9);
+}
+
+TEST_F(SettingsTest, HighTemperatureLimitIsClampedWhenRead) {
+    Raw(keys::kTemp, keys::TempHiLimitKey(1), "-5");
+    Raw(keys::kTemp, keys::TempHiLimitKey(2), "150");
+    Raw(keys::kTemp, keys::TempHiLimitKey(3), "hot");
+    EXPECT_DOUBLE_EQ(v_.TempHiLimit(1), 0);
+    EXPECT_DOUBLE_EQ(v_.TempHiLimit(2), 100);
+    EXPECT_DOUBLE_EQ(v_.TempHiLimit(3), 70);
+}
+
+TEST_F(SettingsTest, NewBoardModelDeletesEverySettingBeforeAnythingIsRead) {
+    EXPECT_TRUE(s_.AdoptModel("VB-845PE")); // first start: "-1" differs
+    EXPECT_EQ(v_.ModelName(), "VB-845PE");
+    s_.SaveInt(keys::kFan, keys::FanKey(1, "_LoLimit"), 900);
+    s_.Save(keys::kFan, keys::FanKey(1, "_Calibrated"), "1");
+    s_.SaveInt(keys::PwmTableSection(1), keys::PwmTableKey(100), 1800);
+    s_.SaveInt(keys::kGeneral, keys::kAutoRun, 0);
+
+    EXPECT_FALSE(s_.AdoptModel("VB-845PE")); // the same board keeps everything
+    EXPECT_EQ(v_.FanLoLimit(1), 900);
+
+    EXPECT_TRUE(s_.AdoptModel("vb-845pe")); // compared exactly, case included
+    EXPECT_EQ(v_.ModelName(), "vb-845pe");
+    EXPECT_EQ(v_.FanLoLimit(1), 1500);
+    EXPECT_FALSE(v_.FanCalibrated(1));
+    EXPECT_EQ(v_.PwmTableRpm(1, 100), -1);
+    EXPECT_TRUE(v_.AutoRun());
+}
+
+TEST(SettingsNumbers, GeneralFormIsShortestThatReadsBack) {
+    EXPECT_EQ(FormatGeneral(0.5), "0.5");
+    EXPECT_EQ(FormatGeneral(70), "70");
+    EXPECT_EQ(FormatGeneral(-5), "-5");
+    EXPECT_EQ(FormatGeneral(0.1), "0.1");
+    EXPECT_EQ(FormatGeneral(1.0 / 3), "0.3333333333333333");
+    EXPECT_EQ(RoundHalfEven(0.5), 0);
+    EXPECT_EQ(RoundHalfEven(1.5), 2);
+    EXPECT_EQ(RoundHalfEven(-2.5), -2);
+    EXPECT_EQ(RoundHalfEven(2.6), 3);
+}
+
+} // namespace
