@@ -44,16 +44,18 @@ std::ostream& operator<<(std::ostream& os, const ChipMap& m) {
 }
 
 // Distinct values in every register any map uses, so that a reading shows
-// which register it came from.
+// which register it came from. Winbond banks hold only 0x50-0x5F.
 void FillDistinct(ChipBoard& b) {
-    const uint8_t regs[] = {0x0D, 0x0E, 0x0F, 0x20, 0x21, 0x22, 0x23, 0x24, 0x25,
-                            0x26, 0x27, 0x28, 0x29, 0x2A, 0x2B, 0x50, 0x51};
     unsigned v = 0x41;
-    for (uint8_t bank : {0, 1, 2, 5})
-        for (uint8_t r : regs) {
-            b.Hm().Poke(bank, r, static_cast<uint8_t>(v));
-            v += 3;
-        }
+    auto next = [&v] { return static_cast<uint8_t>(v += 3); };
+    for (uint8_t r : {0x0D, 0x0E, 0x0F})
+        b.Hm().Poke(0, r, next());
+    for (uint8_t r = 0x20; r <= 0x2B; ++r)
+        b.Hm().Poke(0, r, next());
+    for (uint8_t bank : {1, 2, 5})
+        for (uint8_t r : {0x50, 0x51})
+            b.Hm().Poke(bank, r, next());
+    b.Hm().Poke(1, 0x51, 0x80); // half a degree on temperature 2
 }
 
 class SensorMap : public ::testing::TestWithParam<ChipMap> {};
