@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <thread>
 
@@ -407,15 +409,23 @@ TEST(SimHwInterleave, SequenceEnteredByAnotherThreadIsCounted) {
 
 TEST(SimHwInterleave, UnlockedThreadsHammeringOneChipAreCaught) {
     Board b("chip = IT8712F\n");
+    std::atomic<int> ready{0};
+    std::atomic<bool> stop{false};
     auto work = [&] {
-        for (int i = 0; i < 2000; ++i)
+        ++ready;
+        while (ready.load() < 2) {
+        }
+        for (int i = 0; !stop.load(); ++i)
             b.Read(static_cast<uint8_t>(0x0D + i % 3));
     };
     std::thread t1(work), t2(work);
+    // Two free-running threads on one chip meet sooner or later.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (b.hm->InterleaveCount() == 0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    stop = true;
     t1.join();
     t2.join();
-    // Not a guarantee of any number, but two free-running threads on one
-    // chip practically always meet.
     EXPECT_GT(b.hm->InterleaveCount(), 0u);
 }
 
