@@ -1,10 +1,10 @@
-// The built-in sources of the board model name and the CPU brand text that
-// the parser asks for: the BIOS identification text in physical memory and
-// CPUID's extended brand leaves.
+// The sources of the board model name and the CPU brand text that the
+// parser asks for: the BIOS identification text in physical memory and the
+// processor's brand text.
 #include "environment/CEnvParserSources.h"
 
 #include "hwaccess/Hal.h"
-#include "platform/Cpuid.h"
+#include "platform/CCpu.h"
 
 #include <cstring>
 
@@ -25,7 +25,7 @@ int ModelName(char* buffer, int size) {
     return (g_modelName ? g_modelName : ReadBiosModelName)(buffer, size);
 }
 int CpuBrand(char* buffer, int size) {
-    return (g_cpuBrand ? g_cpuBrand : ReadCpuBrandText)(buffer, size);
+    return (g_cpuBrand ? g_cpuBrand : CCpu::GetCpuBrandNameIntel)(buffer, size);
 }
 
 int ReadBiosModelName(char* buffer, int size) {
@@ -46,25 +46,6 @@ int ReadBiosModelName(char* buffer, int size) {
     std::memset(buffer, 0, static_cast<size_t>(size));
     if (end + 1 > size) return 0;
     std::memcpy(buffer, bios, static_cast<size_t>(end));
-    return 1;
-}
-
-int ReadCpuBrandText(char* buffer, int size) {
-    if (buffer == nullptr || size <= 0) return 0;
-    CpuidRegs r{};
-    if (!Cpuid().Query(0x80000000u, r) || r.eax < 0x80000004u) return 0;
-    char text[49] = {};
-    for (uint32_t leaf = 0; leaf < 3; ++leaf) {
-        if (!Cpuid().Query(0x80000002u + leaf, r)) return 0;
-        const uint32_t regs[4] = {r.eax, r.ebx, r.ecx, r.edx};
-        std::memcpy(text + 16 * leaf, regs, sizeof regs);
-    }
-    const char* start = text;
-    while (*start == ' ')
-        ++start;
-    const size_t n = std::strlen(start);
-    if (n + 1 > static_cast<size_t>(size)) return 0;
-    std::memcpy(buffer, start, n + 1);
     return 1;
 }
 

@@ -15,8 +15,5 @@ int CpuBrand(char* buffer, int size);
 // The board model from the BIOS identification text; 0 when it cannot be
 // read or does not fit with its NUL.
 int ReadBiosModelName(char* buffer, int size);
-// The processor's brand text from its first non-space character; 0 when the
-// processor has none or it does not fit.
-int ReadCpuBrandText(char* buffer, int size);
 
 } // namespace envdb

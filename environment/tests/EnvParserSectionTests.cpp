@@ -226,3 +226,30 @@ TEST_F(DatabaseFile, NulBytesAndOddLineEnds) {
 }
 
 } // namespace
+
+namespace {
+
+int NamedModel(char* buffer, int size) {
+    const char name[] = "CUSTOM-1";
+    if (size < static_cast<int>(sizeof name)) return 0;
+    std::memcpy(buffer, name, sizeof name);
+    return 1;
+}
+
+TEST(SectionChoice, ModelNameSourceCanBeReplaced) {
+    Board board(envtest::Profile("W83627THF", "865PE-NEO"));
+    envtest::MessageRecorder boxes;
+    os::ScopedOs scope(boxes);
+    const std::string text = envtest::Section("[CUSTOM-1]", {"FAN1Label=Custom"}) +
+                             envtest::Section("[865PE-NEO]", {"FAN1Label=Bios"});
+    CEnvParser::SetModelNameSource(NamedModel);
+    envtest::OpenParser custom;
+    custom.StartString(text);
+    CEnvParser::SetModelNameSource(nullptr);
+    envtest::OpenParser bios;
+    bios.StartString(text);
+    EXPECT_STREQ(custom.ReadEnvData()->FanLabel[0], "Custom");
+    EXPECT_STREQ(bios.ReadEnvData()->FanLabel[0], "Bios");
+}
+
+} // namespace
