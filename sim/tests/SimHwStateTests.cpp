@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <thread>
 
 namespace {
 
@@ -104,6 +106,38 @@ TEST(SimHwState, UnreadableStateFileIsAClearError) {
     EXPECT_EQ(m, nullptr);
     EXPECT_NE(error.find("QUARN_SIM_STATE"), std::string::npos) << error;
     EXPECT_NE(error.find("board.state"), std::string::npos) << error;
+}
+
+} // namespace
+
+namespace {
+
+// The other program of the multi-process tests: run with QUARN_SIMHM_CHILD
+// naming a state file, it sets fan 2 of the board on that file to the duty
+// in QUARN_SIMHM_DUTY (after checking that it holds QUARN_SIMHM_EXPECT, when
+// given), lets the fan settle and checks its count. Skipped in an ordinary
+// run.
+TEST(SimHwStateChild, SetsTheDutyItIsGiven) {
+    const char* path = std::getenv("QUARN_SIMHM_CHILD");
+    const char* duty = std::getenv("QUARN_SIMHM_DUTY");
+    if (!path || !duty) GTEST_SKIP() << "runs as the second program of a multi-process test";
+    sim::OverrideStateFile(path);
+    {
+        Board b("chip = W83627HF\nfan2.rpm = 2400\nnoise.rpm = 0\n");
+        ASSERT_TRUE(b.hm->SharedState());
+        // What the previous program left, when the caller says.
+        if (const char* expect = std::getenv("QUARN_SIMHM_EXPECT")) {
+            EXPECT_EQ(b.Read(0x5B), std::strtoul(expect, nullptr, 0));
+        }
+        const uint8_t value = static_cast<uint8_t>(std::strtoul(duty, nullptr, 0));
+        b.Write(0x5B, value);
+        b.Run(6000);
+        if (value == 0)
+            EXPECT_EQ(b.Read(0x29), 0xFF);
+        else
+            EXPECT_LT(b.Read(0x29), 0xFF);
+    }
+    sim::OverrideStateFile(nullptr);
 }
 
 } // namespace
