@@ -1,9 +1,19 @@
 #include "app/Controls.h"
 
+#include "app/Assets.h"
+
 #include <algorithm>
 #include <stdexcept>
 
 namespace zaza {
+
+std::unique_ptr<ISurface> IControlBackend::LoadPicture(const std::string& name) {
+    int width = 0, height = 0;
+    if (!PictureSize(name, width, height)) return nullptr;
+    auto surface = CreateSurface(width, height);
+    DrawPicture(name, *surface);
+    return surface;
+}
 
 std::unique_ptr<ISurface> CHeadlessBackend::CreateSurface(int width, int height) {
     return std::make_unique<CMemorySurface>(width, height);

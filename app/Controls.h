@@ -93,6 +93,10 @@ public:
     virtual void ControlChanged(CControl&, Prop) {}
     // A surface for drawing off screen (memory drawing context).
     virtual std::unique_ptr<ISurface> CreateSurface(int width, int height) = 0;
+    // A picture of the program's resources on a surface of its own size;
+    // nullptr for a name the program does not have. The pictures are drawn by
+    // code (Assets.h), the same in every backend.
+    virtual std::unique_ptr<ISurface> LoadPicture(const std::string& name);
 };
 
 // A backend without windows: the objects are the whole truth.
