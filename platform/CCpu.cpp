@@ -7,6 +7,7 @@
 #include "platform/Cpuid.h"
 
 #include <cstring>
+#include <mutex>
 #include <string>
 
 namespace {
@@ -23,6 +24,14 @@ int CopyText(const char* text, char* buffer, int size) {
 bool Leaf(uint32_t leaf, CpuidRegs& r) {
     r = CpuidRegs{0, 0, 0, 0};
     return Cpuid().Query(leaf, r);
+}
+
+// Measurements that raise priorities take turns: two at once would each
+// restore what the other had set and could leave the process at high
+// priority.
+std::mutex& MeasurementMutex() {
+    static std::mutex m;
+    return m;
 }
 
 // Restores the process priority class and the thread priority on every
@@ -205,6 +214,7 @@ double CCpu::GetCpuSpeed(unsigned rounds, unsigned ms, int threadPriority, uint3
     if (wait.ticks == 0) return 0;
     uint64_t busy = 0, overhead = 0;
     {
+        std::lock_guard<std::mutex> turn(MeasurementMutex());
         CPriorityScope priorities(priorityClass, threadPriority);
         for (unsigned i = 0; i < rounds; ++i) {
             busy += GetCyclesDifference(RunBusyWait, &wait);
@@ -219,6 +229,7 @@ double CCpu::GetCpuSpeedEx() {
     os::COsServices& o = os::Os();
     uint64_t thousandths[4];
     {
+        std::lock_guard<std::mutex> turn(MeasurementMutex());
         CPriorityScope priority(cpuos::kHighPriorityClass, INT_MAX);
         for (uint64_t& round : thousandths) {
             const uint32_t t0 = o.TickCount();

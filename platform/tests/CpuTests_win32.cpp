@@ -9,6 +9,8 @@
 
 #include <windows.h>
 
+#include <thread>
+
 namespace {
 
 const char* const kPerfOs = "SYSTEM\\CurrentControlSet\\Services\\PerfOS\\Performance";
@@ -63,6 +65,19 @@ TEST(CpuWin32, PrioritiesAreRestoredAfterMeasuring) {
     EXPECT_EQ(GetPriorityClass(GetCurrentProcess()), before);
     EXPECT_EQ(GetThreadPriority(GetCurrentThread()), thread);
     EXPECT_GT(CCpu::GetCpuSpeedEx(), 0.0);
+    EXPECT_EQ(GetPriorityClass(GetCurrentProcess()), before);
+}
+
+TEST(CpuWin32, ConcurrentMeasurementsLeaveTheNormalPriority) {
+    const DWORD before = GetPriorityClass(GetCurrentProcess());
+    double a = 0, b = 0;
+    std::thread first([&a] { a = CCpu::GetCpuSpeedEx(); });
+    Sleep(20); // the second starts while the first runs at high priority
+    std::thread second([&b] { b = CCpu::GetCpuSpeedEx(); });
+    first.join();
+    second.join();
+    EXPECT_GT(a, 0.0);
+    EXPECT_GT(b, 0.0);
     EXPECT_EQ(GetPriorityClass(GetCurrentProcess()), before);
 }
 

@@ -23,8 +23,7 @@ perf::Sample Find(const std::vector<uint8_t>& b, uint32_t object, uint32_t count
                   const char* instance) {
     // An exact-size copy: any read past the end shows under the sanitizers.
     std::unique_ptr<uint8_t[]> copy(new uint8_t[b.size() ? b.size() : 1]);
-    if (!b.empty())
-        std::memcpy(copy.get(), b.data(), b.size());
+    if (!b.empty()) std::memcpy(copy.get(), b.data(), b.size());
     return perf::FindCounter(copy.get(), b.size(), object, counter, instance);
 }
 
