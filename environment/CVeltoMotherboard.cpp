@@ -1,0 +1,488 @@
+#include "environment/CVeltoMotherboard.h"
+
+#include "hwaccess/Hal.h"
+#include "hwmonitor/CITE_IT8705F.h"
+#include "hwmonitor/CITE_IT8712F.h"
+#include "hwmonitor/CWinbond_W83627HF.h"
+#include "hwmonitor/CWinbond_W83627THF.h"
+#include "hwmonitor/CWinbond_W83637HF.h"
+#include "hwmonitor/CWinbond_W83687THF.h"
+#include "hwmonitor/CWinbond_W83697HF.h"
+#include "os/Os.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+namespace {
+
+// Chip id of the record -> driver class and monitor chip code.
+struct ChipRow {
+    uint32_t chipId;
+    int code;
+    int maxDuty;
+    IHwMonitor* (*create)();
+};
+template <class T> IHwMonitor* Make() {
+    return new T();
+}
+constexpr ChipRow kChips[] = {
+    {0x0021, 0x10000, 255, &Make<CWinbond_W83627HF>},
+    {0x0060, 0x10001, 255, &Make<CWinbond_W83697HF>},
+    {0x0080, 0x10002, 255, &Make<CWinbond_W83637HF>},
+    {0x0090, 0x10003, 255, &Make<CWinbond_W83627THF>},
+    {0x8541, 0x10004, 255, &Make<CWinbond_W83687THF>},
+    {0x8705, 0x10005, 127, &Make<CITE_IT8705F>},
+    {0x8712, 0x10006, 127, &Make<CITE_IT8712F>},
+};
+
+const ChipRow* FindChip(uint32_t chipId) {
+    for (const ChipRow& r : kChips)
+        if (r.chipId == chipId) return &r;
+    return nullptr;
+}
+
+IHwMonitor* CreateChip(uint32_t chipId) {
+    const ChipRow* r = FindChip(chipId);
+    return r ? r->create() : nullptr;
+}
+
+int ChipCode(uint32_t chipId) {
+    const ChipRow* r = FindChip(chipId);
+    return r ? r->code : -1;
+}
+
+// Fan modes: the chip's mode and output codes for each board-level mode.
+struct ModeRow {
+    int mode;
+    uint32_t chipId;
+    int chipMode;
+    int output;
+};
+constexpr ModeRow kModes[] = {
+    {0x20000, 0x0090, 0x10411, 0x10417}, {0x20000, 0x8541, 0x10512, 0x10518},
+    {0x20001, 0x0090, 0x10411, 0x10418}, {0x20001, 0x8541, 0x10512, 0x10519},
+    {0x20002, 0x0090, 0x10412, 0},       {0x20002, 0x8541, 0x10513, 0},
+    {0x20003, 0x0090, 0x10413, 0},       {0x20003, 0x8541, 0x10514, 0},
+    {0x20004, 0x8705, 0x10618, 0},       {0x20004, 0x8712, 0x10718, 0},
+    {0x20005, 0x8705, 0x10619, 0},       {0x20005, 0x8712, 0x10719, 0},
+};
+
+// Fan inputs each chip can drive.
+struct ControllableRow {
+    uint32_t chipId;
+    uint32_t first, last;
+};
+constexpr ControllableRow kControllable[] = {
+    {0x0021, 0x10104, 0x10105}, {0x0060, 0x10303, 0x10304}, {0x0080, 0x10204, 0x10205},
+    {0x0090, 0x10404, 0x10406}, {0x8541, 0x10504, 0x10506}, {0x8705, 0x10604, 0x10606},
+    {0x8712, 0x10704, 0x10706},
+};
+
+// Voltage scaling selector by label and voltage chip; labels compare
+// without regard to case, and every other chip takes selector 0.
+struct ScaleRow {
+    const char* label;
+    int w83627thf, w83687thf, it8705f, it8712f;
+};
+constexpr ScaleRow kScales[] = {
+    {"Vcore", 0, 0, 0x10610, 0x10710},
+    {"+3.3V", 0x10419, 0x1051A, 0x10611, 0x10711},
+    {"Dual3.3V", 0x10419, 0x1051A, 0x10611, 0x10711},
+    {"+2.5V", 0x1041C, 0x1051D, 0x10612, 0x10712},
+    {"+5V", 0x1041A, 0x1051B, 0x10613, 0x10713},
+    {"+12V", 0x1041B, 0x1051C, 0x10614, 0x10714},
+    {"-12V", 0, 0, 0x10616, 0x10716},
+    {"-5V", 0, 0, 0x10615, 0x10715},
+    {"Vsb", 0, 0, 0x10617, 0x10717},
+};
+
+bool SameText(const char* a, const char* b) {
+    for (; *a && *b; ++a, ++b)
+        if (std::tolower(static_cast<unsigned char>(*a)) !=
+            std::tolower(static_cast<unsigned char>(*b)))
+            return false;
+    return *a == *b;
+}
+
+int ScaleSelector(const char* label, uint32_t chipId) {
+    for (const ScaleRow& r : kScales) {
+        if (!SameText(label, r.label)) continue;
+        switch (chipId) {
+        case 0x0090:
+            return r.w83627thf;
+        case 0x8541:
+            return r.w83687thf;
+        case 0x8705:
+            return r.it8705f;
+        case 0x8712:
+            return r.it8712f;
+        default:
+            return 0;
+        }
+    }
+    return 0;
+}
+
+// Label of a record slot into a caller's buffer (at most 15 characters).
+void CopyLabel(char* buffer, const char (&label)[kEnvLabelSize]) {
+    if (!buffer) return;
+    size_t n = strnlen(label, kEnvLabelSize - 1);
+    std::memcpy(buffer, label, n);
+    buffer[n] = '\0';
+}
+
+// BIOS identification text: 80 bytes at 0xFE0C1, read one byte at a time.
+constexpr uint32_t kBiosText = 0xFE0C1;
+constexpr int kBiosLength = 80;
+constexpr int kModelLimit = 77;
+
+bool ReadBios(uint8_t (&text)[kBiosLength]) {
+    for (int i = 0; i < kBiosLength; ++i)
+        if (!HalGetMemoryValByte(kBiosText + static_cast<uint32_t>(i), &text[i])) return false;
+    return true;
+}
+
+// Where the model ends: the first p below 77 with space, 'R', any, '.'.
+int ModelEnd(const uint8_t (&text)[kBiosLength]) {
+    for (int p = 0; p < kModelLimit; ++p)
+        if (text[p] == ' ' && text[p + 1] == 'R' && text[p + 3] == '.') return p;
+    return kModelLimit;
+}
+
+// Copies text[from, to) with its NUL when it fits; else clears the buffer.
+int CopyField(char* buffer, int size, const uint8_t* text, int from, int to) {
+    if (!buffer || size <= 0) return 0;
+    std::memset(buffer, 0, static_cast<size_t>(size));
+    const int n = std::max(0, to - from);
+    if (n + 1 > size) return 0;
+    std::memcpy(buffer, text + from, static_cast<size_t>(n));
+    return 1;
+}
+
+int NextSpace(const uint8_t (&text)[kBiosLength], int from) {
+    int i = from;
+    while (i < kBiosLength && text[i] != ' ')
+        ++i;
+    return i;
+}
+
+} // namespace
+
+int CVeltoMotherboard::GetModelName(char* buffer, int size) {
+    uint8_t text[kBiosLength];
+    if (!buffer || size <= 0 || !ReadBios(text)) return 0;
+    return CopyField(buffer, size, text, 0, ModelEnd(text));
+}
+
+int CVeltoMotherboard::GetModelVersion(char* buffer, int size) {
+    uint8_t text[kBiosLength];
+    if (!buffer || size <= 0 || !ReadBios(text)) return 0;
+    const int from = std::min(ModelEnd(text) + 1, kBiosLength);
+    return CopyField(buffer, size, text, from, NextSpace(text, from));
+}
+
+int CVeltoMotherboard::GetModelDate(char* buffer, int size) {
+    uint8_t text[kBiosLength];
+    if (!buffer || size <= 0 || !ReadBios(text)) return 0;
+    const int versionEnd = NextSpace(text, std::min(ModelEnd(text) + 1, kBiosLength));
+    const int from = std::min(versionEnd + 1, kBiosLength);
+    return CopyField(buffer, size, text, from, NextSpace(text, from));
+}
+
+int CVeltoMotherboard::IsVeltoModel() {
+    uint8_t text[kBiosLength];
+    if (!ReadBios(text)) return 0;
+    char s[kBiosLength + 1];
+    std::memcpy(s, text, kBiosLength);
+    s[kBiosLength] = '\0';
+    return std::strstr(s, "Velto") ? 1 : 0;
+}
+
+void CVeltoMotherboard::DatabasePath(char* buffer, int size) {
+    if (!buffer || size <= 0) return;
+    std::string path;
+    if (!os::Os().GetEnvironment("QUARN_ENV_DATABASE", path) || path.empty()) {
+        std::string module = os::Os().LoadedModulePath("QuarnA.dll");
+        if (module.empty()) module = os::Os().ExecutablePath();
+        const size_t cut = module.find_last_of("\\/");
+        path =
+            (cut == std::string::npos ? std::string() : module.substr(0, cut + 1)) + "QuarnEnv.ini";
+    }
+    std::memset(buffer, 0, static_cast<size_t>(size));
+    if (path.size() + 1 <= static_cast<size_t>(size)) std::memcpy(buffer, path.data(), path.size());
+}
+
+CVeltoMotherboard::CVeltoMotherboard()
+    : m_parser(nullptr), m_fanChip(nullptr), m_tempChip(nullptr), m_vinChip(nullptr), m_smartFan{} {
+    char path[260];
+    DatabasePath(path, sizeof path);
+    Construct(path);
+}
+
+CVeltoMotherboard::CVeltoMotherboard(const char* databasePath)
+    : m_parser(nullptr), m_fanChip(nullptr), m_tempChip(nullptr), m_vinChip(nullptr), m_smartFan{} {
+    Construct(databasePath);
+}
+
+void CVeltoMotherboard::Construct(const char* databasePath) {
+    m_parser = new CEnvParser();
+    m_parser->Start(databasePath);
+    if (const _ENVIRONMENTDATA_* r = Record()) {
+        m_fanChip = CreateChip(r->FanChip);
+        m_tempChip = CreateChip(r->TempChip);
+        m_vinChip = CreateChip(r->VinChip);
+    }
+    InitHardware();
+}
+
+CVeltoMotherboard::~CVeltoMotherboard() {
+    // Workers first, while the chip objects they drive still exist.
+    for (int fan = 1; fan <= 3; ++fan)
+        FanSmartModeExit(fan);
+    delete m_fanChip;
+    delete m_tempChip;
+    delete m_vinChip;
+    m_fanChip = m_tempChip = m_vinChip = nullptr;
+    delete m_parser;
+    m_parser = nullptr;
+}
+
+const _ENVIRONMENTDATA_* CVeltoMotherboard::Record() const {
+    return m_parser ? m_parser->ReadEnvData() : nullptr;
+}
+
+uint32_t CVeltoMotherboard::FanPin(int fan) const {
+    const _ENVIRONMENTDATA_* r = Record();
+    return r && fan >= 1 && fan <= kEnvFanCount ? r->FanPin[fan - 1] : 0;
+}
+
+void CVeltoMotherboard::InitHardware() {
+    const _ENVIRONMENTDATA_* r = Record();
+    if (!r || !m_fanChip) return;
+    for (int slot = 0; slot < kEnvFanCount; ++slot) {
+        const int pin = static_cast<int>(r->FanPin[slot]);
+        const int mode = static_cast<int>(r->FanD4Mode[slot]);
+        const uint32_t tolerance = r->FanD4Tolerance[slot];
+        const int active = static_cast<int>(r->FanD4Active);
+        if (pin && mode) {
+            m_fanChip->SetFanDivisor(pin, 8);
+            m_fanChip->SetFanMode(pin, mode, 0);
+            if (m_fanChip->SuperIo().GetChipId() == 0x0090 && tolerance)
+                m_fanChip->SetFanSpeed(pin, static_cast<uint8_t>(tolerance), 0x10415);
+        }
+        if (pin) m_fanChip->SetFanMode(pin, mode, active ? active : 0);
+    }
+}
+
+int CVeltoMotherboard::FineTuneFanDivisor(int pin) {
+    uint8_t divisor = 0, count = 0;
+    m_fanChip->GetFanDivisor(pin, &divisor);
+    m_fanChip->GetFanCount(pin, &count);
+    if (count == 255) {
+        if (divisor < 128) m_fanChip->SetFanDivisor(pin, 2 * divisor);
+    } else if (count <= 47 && divisor >= 3) {
+        m_fanChip->SetFanDivisor(pin, divisor / 2);
+    }
+    return 1;
+}
+
+int CVeltoMotherboard::GetFanHwMonitorChip() {
+    const _ENVIRONMENTDATA_* r = Record();
+    return r ? ChipCode(r->FanChip) : -1;
+}
+
+int CVeltoMotherboard::GetTemperatureHwMonitorChip() {
+    const _ENVIRONMENTDATA_* r = Record();
+    return r ? ChipCode(r->TempChip) : -1;
+}
+
+int CVeltoMotherboard::GetVoltageHwMonitorChip() {
+    const _ENVIRONMENTDATA_* r = Record();
+    return r ? ChipCode(r->VinChip) : -1;
+}
+
+int CVeltoMotherboard::MaxDuty() {
+    const _ENVIRONMENTDATA_* r = Record();
+    const ChipRow* row = r ? FindChip(r->FanChip) : nullptr;
+    return row ? row->maxDuty : 0;
+}
+
+int CVeltoMotherboard::GetFanSpeed(int fan, char* label) {
+    const _ENVIRONMENTDATA_* r = Record();
+    if (!m_fanChip || !r || fan < 1 || fan > kEnvFanCount) return -1;
+    const int pin = static_cast<int>(r->FanPin[fan - 1]);
+    // A median above the false-reading bound is read again, a bounded
+    // number of times; the last one standing is reported as no reading.
+    for (int attempt = 0; attempt <= kFalseReadingRetries; ++attempt) {
+        CopyLabel(label, r->FanLabel[fan - 1]);
+        int samples[5];
+        int result = -1;
+        for (int& s : samples) {
+            int unused = 0;
+            s = -1;
+            result = m_fanChip->GetFanSpeed(pin, &s, &unused);
+        }
+        FineTuneFanDivisor(pin);
+        std::sort(samples, samples + 5);
+        if (result < 0) return -1;
+        if (samples[2] <= kFalseReadingRpm) return samples[2];
+    }
+    return -1;
+}
+
+int CVeltoMotherboard::SetFanSpeed(int fan, int value) {
+    const _ENVIRONMENTDATA_* r = Record();
+    if (!m_fanChip || !r || fan < 1 || fan > kEnvFanCount) return 0;
+    // A duty beyond the chip's full scale would wrap to a low 8-bit value
+    // and could stop the fan: refused.
+    if (value < 0 || value > MaxDuty()) return 0;
+    return m_fanChip->SetFanSpeed(static_cast<int>(r->FanPin[fan - 1]), static_cast<uint8_t>(value),
+                                  0) >= 0
+               ? 1
+               : 0;
+}
+
+double CVeltoMotherboard::GetTemperatureC(int index, char* label) {
+    const _ENVIRONMENTDATA_* r = Record();
+    if (!m_tempChip || !r || index < 1 || index > kEnvTempCount) return -1.0;
+    CopyLabel(label, r->TempLabel[index - 1]);
+    double celsius = -1.0;
+    if (m_tempChip->GetTemperatureC(static_cast<int>(r->TempPin[index - 1]), &celsius) < 0)
+        return -1.0;
+    return celsius;
+}
+
+double CVeltoMotherboard::GetTemperatureF(int index, char* label) {
+    return GetTemperatureC(index, label) * 1.8 + 32.0;
+}
+
+double CVeltoMotherboard::GetVoltage(int index, char* label) {
+    const _ENVIRONMENTDATA_* r = Record();
+    if (!r || index < 1 || index > kEnvVinCount) return -1.0;
+    CopyLabel(label, r->VinLabel[index - 1]);
+    if (!m_vinChip) return -1.0;
+    char own[kEnvLabelSize];
+    CopyLabel(own, r->VinLabel[index - 1]);
+    double volts = -1.0;
+    if (m_vinChip->GetVoltage(static_cast<int>(r->VinPin[index - 1]), &volts,
+                              ScaleSelector(own, r->VinChip)) < 0)
+        return -1.0;
+    return volts;
+}
+
+int CVeltoMotherboard::SetFanMode(int fan, int mode) {
+    const _ENVIRONMENTDATA_* r = Record();
+    if (!m_fanChip || !r || fan < 1 || fan > kEnvFanCount) return 1;
+    for (const ModeRow& m : kModes)
+        if (m.mode == mode && m.chipId == r->FanChip)
+            m_fanChip->SetFanMode(static_cast<int>(r->FanPin[fan - 1]), m.chipMode, m.output);
+    return 1;
+}
+
+int CVeltoMotherboard::GetFanMode(int fan) {
+    const _ENVIRONMENTDATA_* r = Record();
+    if (!m_fanChip || !r || fan < 1 || fan > kEnvFanCount) return -1;
+    int mode = 0, output = 0;
+    m_fanChip->GetFanMode(static_cast<int>(r->FanPin[fan - 1]), &mode, &output);
+    switch (mode) {
+    case 0x10411:
+    case 0x10512:
+        if (output == 0x10417 || output == 0x10518) return kModeManualFirstOutput;
+        if (output == 0x10418 || output == 0x10519) return kModeManualSecondOutput;
+        return -1;
+    case 0x10412:
+    case 0x10513:
+        return kModeSpeedCruise;
+    case 0x10413:
+    case 0x10514:
+        return kModeThermalCruise;
+    case 0x10618:
+    case 0x10718:
+        return kModeIteOnOff;
+    case 0x10619:
+    case 0x10719:
+        return kModeIteSmartGuardian;
+    default:
+        return -1;
+    }
+}
+
+int CVeltoMotherboard::IsFanControllable(int fan) {
+    const _ENVIRONMENTDATA_* r = Record();
+    if (!r || fan < 1 || fan > kEnvFanCount) return 0;
+    const uint32_t pin = r->FanPin[fan - 1];
+    for (const ControllableRow& c : kControllable)
+        if (c.chipId == r->FanChip && pin >= c.first && pin <= c.last) return 1;
+    return 0;
+}
+
+int CVeltoMotherboard::IsFanControllableIni(int fan) {
+    const _ENVIRONMENTDATA_* r = Record();
+    if (!r || fan < 1 || fan > kEnvFanCount) return 0;
+    return static_cast<int>(r->FanControllable[fan - 1]);
+}
+
+int CVeltoMotherboard::GetChipsetVendor() {
+    switch (m_chipset.GetVendorID()) {
+    case 0x8086:
+        return 0x30000;
+    case 0x1106:
+        return 0x30001;
+    case 0x1039:
+        return 0x30002;
+    case 0x10DE:
+        return 0x30003;
+    default:
+        return -1;
+    }
+}
+
+int CVeltoMotherboard::GetChipsetSBType() {
+    const int code = m_chipset.GetLpcDevice();
+    if (code >= 0 && code <= 7) return 0x40000 + code;
+    switch (code) {
+    case 9:
+        return 0x40010;
+    case 10:
+        return 0x40011;
+    case 11:
+        return 0x40012;
+    case 12:
+        return 0x40013;
+    case 14:
+        return 0x40020;
+    case 15:
+        return 0x40021;
+    case 17:
+        return 0x40030;
+    case 18:
+        return 0x40031;
+    default:
+        return -1;
+    }
+}
+
+uint16_t CVeltoMotherboard::GetGpioBaseAddr() {
+    return m_chipset.GetGpioBaseAddr();
+}
+
+uint16_t CVeltoMotherboard::GetAcpiBaseAddr() {
+    return m_chipset.GetAcpiBaseAddr();
+}
+
+uint16_t CVeltoMotherboard::GetSmbusBank1BaseAddr() {
+    return m_chipset.GetSmbusBaseAddr(1);
+}
+
+uint16_t CVeltoMotherboard::GetSmbusBank2BaseAddr() {
+    return m_chipset.GetSmbusBaseAddr(2);
+}
+
+double CVeltoMotherboard::GetCpuD4Voltage() {
+    return m_parser ? m_parser->GetCpuD4VoltageByIni() : -1.0;
+}
+
+extern "C" int IsDriverReady() {
+    return GetDriverHandle() != QUARN_INVALID_HANDLE ? 1 : 0;
+}
