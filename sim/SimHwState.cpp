@@ -21,16 +21,18 @@ private:
     std::unique_ptr<HwLiveState> state_;
 };
 
+// A random number drawn once, mixed with the process id so that a forked
+// child (which inherits the number) is still a program of its own.
 uint32_t ProcessTag() {
-    static const uint32_t tag = [] {
+    static const uint64_t base = [] {
         std::random_device rd;
-        uint64_t mix =
-            (static_cast<uint64_t>(rd()) << 32) ^ rd() ^
-            static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
-        uint32_t t = static_cast<uint32_t>(mix ^ (mix >> 32));
-        return t ? t : 1u;
+        return (static_cast<uint64_t>(rd()) << 32) ^ rd() ^
+               static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
     }();
-    return tag;
+    uint64_t mix = (base ^ CurrentProcessNumber()) * 0xBF58476D1CE4E5B9ull;
+    mix ^= mix >> 31;
+    const uint32_t t = static_cast<uint32_t>(mix ^ (mix >> 32));
+    return t ? t : 1u;
 }
 
 uint32_t ThreadNumber() {

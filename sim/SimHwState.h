@@ -91,6 +91,9 @@ private:
     bool recovered_ = false;
 };
 
+// The operating system's id of this process.
+uint32_t CurrentProcessNumber();
+
 // The calling thread's accessor id: the process's random tag in the high
 // half, a per-thread number in the low half.
 uint64_t AccessorId();

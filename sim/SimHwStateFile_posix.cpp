@@ -25,6 +25,10 @@ private:
 
 } // namespace
 
+uint32_t CurrentProcessNumber() {
+    return static_cast<uint32_t>(getpid());
+}
+
 std::unique_ptr<IHwStateStore> MapStateFile(const std::string& path, std::string& error) {
     const size_t length = (sizeof(HwLiveState) + 4095) / 4096 * 4096;
     const int fd = open(path.c_str(), O_RDWR | O_CREAT, 0600);

@@ -27,6 +27,10 @@ std::string LastError(const std::string& what) {
 
 } // namespace
 
+uint32_t CurrentProcessNumber() {
+    return GetCurrentProcessId();
+}
+
 std::unique_ptr<IHwStateStore> MapStateFile(const std::string& path, std::string& error) {
     const DWORD length = (sizeof(HwLiveState) + 4095) / 4096 * 4096;
     HANDLE file = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE,

@@ -98,6 +98,26 @@ TEST(SimHwState, LockOfADeadHolderIsTakenOver) {
     EXPECT_EQ(b.Read(0x5A), 0xFF);
 }
 
+TEST(SimHwState, LockSerialisesTwoMappingsOfOneFile) {
+    ScopedStateFile file("lock-threads");
+    std::string error;
+    auto m1 = sim::MapStateFile(file.path, error);
+    auto m2 = sim::MapStateFile(file.path, error);
+    ASSERT_TRUE(m1 && m2) << error;
+    // A plain read-modify-write of a field, safe only under the lock.
+    auto work = [](sim::HwLiveState* s) {
+        for (int i = 0; i < 20000; ++i) {
+            sim::CHwStateLock lock(*s);
+            s->interleaves = s->interleaves + 1;
+        }
+    };
+    std::thread t1(work, m1->State()), t2(work, m2->State());
+    t1.join();
+    t2.join();
+    EXPECT_EQ(m1->State()->interleaves, 40000u);
+    EXPECT_EQ(m1->State()->lockOwner, 0u);
+}
+
 TEST(SimHwState, UnreadableStateFileIsAClearError) {
     sim::OverrideStateFile("/nonexistent-dir/x/board.state");
     std::string error;

@@ -44,4 +44,50 @@ TEST(SimHwStateProcesses, DutySetByAChildIsSeenByTheParent) {
     EXPECT_EQ(parent.hm->FanRpm(1), 0);
 }
 
+TEST(SimHwStateProcesses, SequenceEnteredByAnotherProgramIsCounted) {
+    hwtest::ScopedStateFile file("interleave-processes");
+    Board b(kHf);
+    b.machine->Ports().Write(b.base + 5, 0x28, 1); // this program's address...
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        int rc = 1;
+        {
+            Board other(kHf);
+            other.Read(0x29); // ...then a whole sequence of another program
+            rc = 0;
+        }
+        _exit(rc);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    uint32_t v = 0;
+    b.machine->Ports().Read(b.base + 6, 1, v); // reads fan 2's count, not fan 1's
+    EXPECT_EQ(b.hm->InterleaveCount(), 1u);
+}
+
+TEST(SimHwStateProcesses, LockSerialisesTwoProcesses) {
+    hwtest::ScopedStateFile file("lock-processes");
+    std::string error;
+    auto store = sim::MapStateFile(file.path, error);
+    ASSERT_NE(store, nullptr) << error;
+    sim::HwLiveState* s = store->State();
+    auto work = [s] {
+        for (int i = 0; i < 20000; ++i) {
+            sim::CHwStateLock lock(*s);
+            s->interleaves = s->interleaves + 1;
+        }
+    };
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        work();
+        _exit(0);
+    }
+    work();
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_EQ(s->interleaves, 40000u);
+}
+
 } // namespace
