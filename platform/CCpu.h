@@ -1,7 +1,7 @@
 // The processor: vendor, type and code name from a fixed table, brand text,
 // hyper-threading, clock measured against the time-stamp counter, and the
 // processor load from the operating system's performance counters. CPUID
-// answers come from platform/Cpuid.h, the counter from platform/TimeStamp.h,
+// answers and the time-stamp counter come from the sources in platform/Cpuid.h,
 // so that tests and simulated boards can stand in for the processor.
 #pragma once
 
