@@ -70,10 +70,13 @@ uint8_t ReadAndClear(uint16_t base) {
     return s;
 }
 
-// Polls until status bit 7 (byte done) or bit 0 (busy) is set.
-bool WaitByteDoneOrBusy(uint16_t base) {
+// Polls until status bit 7 (byte done) or bit 0 (busy) is set. The first
+// byte of a block must really have moved (byte done): a host that went busy
+// and never moves a byte would otherwise pass every wait.
+bool WaitByteDoneOrBusy(uint16_t base, bool firstByte) {
+    const uint8_t bits = firstByte ? piix::kByteDone : (piix::kByteDone | piix::kBusy);
     for (int i = 0; i < CSmBus::kLongWait; ++i)
-        if (ReadAndClear(base) & (piix::kByteDone | piix::kBusy)) return true;
+        if (ReadAndClear(base) & bits) return true;
     return false;
 }
 
@@ -292,7 +295,7 @@ int CSmBus::BlockRead_Intel(uint8_t address, uint8_t command, uint8_t* buffer, i
     HalSetIoPortValByte(At(base, kControl), kStartBlock);
     for (int i = 0; i < length; ++i) {
         if (i > 0) ReadAndClear(base);
-        if (!WaitByteDoneOrBusy(base)) return 0;
+        if (!WaitByteDoneOrBusy(base, i == 0)) return 0;
         HalGetIoPortValByte(At(base, kBlock), &buffer[i]);
     }
     ReadAndClear(base);
@@ -316,7 +319,7 @@ int CSmBus::BlockWrite_Intel(uint8_t address, uint8_t command, const uint8_t* da
     HalSetIoPortValByte(At(base, kBlock), data[0]);
     HalSetIoPortValByte(At(base, kControl), kStartBlock);
     for (int i = 1; i < length; ++i) {
-        if (!WaitByteDoneOrBusy(base)) return 0;
+        if (!WaitByteDoneOrBusy(base, i == 1)) return 0;
         HalSetIoPortValByte(At(base, kBlock), data[i]);
         ReadAndClear(base);
     }

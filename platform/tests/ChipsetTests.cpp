@@ -1,4 +1,4 @@
-#include "BoardFixture.h"
+#include "ChipsetBoardFixture.h"
 
 #include "platform/CChipset.h"
 #include "sim/PciBus.h"
