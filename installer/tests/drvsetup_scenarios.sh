@@ -202,6 +202,23 @@ create-then-update)
 root\portexii|PortexII.inf|1' "$(cat "$updates")"
     no_messages
     ;;
+long-id-list)
+    # A device whose hardware-id list is far longer than the first buffer,
+    # with the id as its last string, is found: only its driver is updated.
+    install_app test-inf fake-newdev
+    ids=""
+    for i in $(seq 1 40); do ids="${ids}ACPI\\VEN_VELTO&DEV_$i&SUBSYS_00000000|"; done
+    ids="${ids}root\\portexii"
+    device='HKLM\System\CurrentControlSet\Enum\ROOT\SYSTEM\0042'
+    wine reg add "$device" /v ClassGUID /d '{4D36E97D-E325-11CE-BFC1-08002BE10318}' /f \
+        >/dev/null 2>&1 || fail "cannot add the device"
+    wine reg add "$device" /v HardwareId /t REG_MULTI_SZ /s '|' /d "$ids" /f >/dev/null 2>&1 ||
+        fail "cannot add the device's hardware ids"
+    run "$folder"
+    expect_eq "devices created" 0 "$(devices)"
+    expect_eq "driver updates" 'root\portexii|PortexII.inf|1' "$(cat "$updates")"
+    no_messages
+    ;;
 failed-update)
     # A device whose driver cannot be installed is removed again, and the
     # next run tries afresh.
