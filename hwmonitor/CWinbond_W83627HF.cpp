@@ -49,8 +49,8 @@ constexpr uint32_t kDivisorSettleMs = 10;
 } // namespace
 
 CWinbond_W83627HF::CWinbond_W83627HF() {
-    CBusGuard bus(Bus::SuperIo);
-    if (bus) WinbondInitDivisorRegister(m_superIo);
+    CChipOperation op;
+    if (op) WinbondInitDivisorRegister(m_superIo);
 }
 
 int CWinbond_W83627HF::GetTemperatureC(int sensor, double* celsius) {
@@ -76,10 +76,10 @@ int CWinbond_W83627HF::GetFanCount(int fan, uint8_t* count) {
 int CWinbond_W83627HF::SetFanSpeed(int fan, uint8_t value, int) {
     const WinbondFan* f = FindId(kFans, fan);
     if (!f || f->output == kNoReg) return 1;
-    CBusGuard bus(Bus::SuperIo);
-    if (!bus) return 0;
+    CChipOperation op;
+    if (!op) return kUnreachable;
     Write(m_superIo, f->output, value);
-    return 1;
+    return op.Result(1);
 }
 
 int CWinbond_W83627HF::GetFanDivisor(int fan, uint8_t* divisor) {

@@ -74,15 +74,15 @@ static_assert(kModes.base == 0x10411 && kToleranceSelector == 0x10415 && kTypeFi
 } // namespace
 
 CWinbond_W83627THF::CWinbond_W83627THF() {
-    CBusGuard bus(Bus::SuperIo);
-    if (!bus) return;
+    CChipOperation op;
+    if (!op) return;
     WinbondInitDivisorRegister(m_superIo);
     DisableAllBeep();
 }
 
 void CWinbond_W83627THF::DisableAllBeep() {
-    CBusGuard bus(Bus::SuperIo);
-    if (bus) Modify(m_superIo, kBeepControl, 0x8F, 0);
+    CChipOperation op;
+    if (op) Modify(m_superIo, kBeepControl, 0x8F, 0);
 }
 
 int CWinbond_W83627THF::GetTemperatureC(int sensor, double* celsius) {
@@ -91,36 +91,37 @@ int CWinbond_W83627THF::GetTemperatureC(int sensor, double* celsius) {
 
 int CWinbond_W83627THF::GetFanMode(int fan, int* mode, int* outputType) {
     if (!mode) return 0;
-    CBusGuard bus(Bus::SuperIo);
-    if (!bus) return 0;
+    CChipOperation op;
+    if (!op) return kUnreachable;
     const ThfFan* f = FindId(kFans, fan);
     if (!f) return -1;
-    *mode = CruiseReadMode(m_superIo, f->control, kModes);
+    const int m = CruiseReadMode(m_superIo, f->control, kModes);
+    int type = 0;
     if (outputType) {
-        uint8_t mirror = 0;
-        if (!m_superIo.ReadByteLD(kTypeMirrorReg, &mirror, kWinbondMonitorLdn)) mirror = 0;
-        *outputType = (mirror & f->control.typeMirror) ? kTypeFirst : kTypeSecond;
+        const uint8_t mirror = ReadLd(m_superIo, kWinbondMonitorLdn, kTypeMirrorReg);
+        type = (mirror & f->control.typeMirror) ? kTypeFirst : kTypeSecond;
     }
+    if (op.Failed()) return kUnreachable;
+    *mode = m;
+    if (outputType) *outputType = type;
     return 1;
 }
 
 int CWinbond_W83627THF::SetFanMode(int fan, int mode, int outputType) {
     const ThfFan* f = FindId(kFans, fan);
     if (!f) return 1;
-    CBusGuard bus(Bus::SuperIo);
-    if (!bus) return 0;
+    CChipOperation op;
+    if (!op) return kUnreachable;
     CruiseWriteMode(m_superIo, f->control, kModes, mode);
-    if (outputType != kTypeFirst && outputType != kTypeSecond) return 1;
+    if (outputType != kTypeFirst && outputType != kTypeSecond) return op.Result(1);
     const bool first = outputType == kTypeFirst;
     const Bit& type = f->control.outputType;
     Modify(m_superIo, type.reg, type.mask, first ? 0 : type.mask);
-    uint8_t mirror = 0;
-    if (!m_superIo.ReadByteLD(kTypeMirrorReg, &mirror, kWinbondMonitorLdn)) mirror = 0;
+    const uint8_t mirror = ReadLd(m_superIo, kWinbondMonitorLdn, kTypeMirrorReg);
     const uint8_t bit = f->control.typeMirror;
-    m_superIo.WriteByteLD(kTypeMirrorReg,
-                          static_cast<uint8_t>(first ? mirror | bit : mirror & ~bit),
-                          kWinbondMonitorLdn);
-    return 1;
+    WriteLd(m_superIo, kWinbondMonitorLdn, kTypeMirrorReg,
+            static_cast<uint8_t>(first ? mirror | bit : mirror & ~bit));
+    return op.Result(1);
 }
 
 int CWinbond_W83627THF::GetFanSpeed(int fan, int* rpm, int*) {
@@ -134,21 +135,21 @@ int CWinbond_W83627THF::GetFanCount(int fan, uint8_t* count) {
 int CWinbond_W83627THF::SetFanSpeed(int fan, uint8_t value, int selector) {
     const ThfFan* f = FindId(kFans, fan);
     if (!f) return 1;
-    CBusGuard bus(Bus::SuperIo);
-    if (!bus) return 0;
+    CChipOperation op;
+    if (!op) return kUnreachable;
     int mode = 0;
     int type = 0;
     const int r = GetFanMode(fan, &mode, &type);
     if (r != 1) return r;
     if (selector == kToleranceSelector) {
         CruiseWriteTolerance(m_superIo, f->control, value);
-        return 1;
+        return op.Result(1);
     }
     const ManualOutput manual = type == kTypeSecond  ? ManualOutput::Level
                                 : type == kTypeFirst ? ManualOutput::WholeByte
                                                      : f->otherType;
     CruiseDrive(m_superIo, f->control, kModes, mode, manual, value);
-    return 1;
+    return op.Result(1);
 }
 
 int CWinbond_W83627THF::GetFanDivisor(int fan, uint8_t* divisor) {

@@ -48,8 +48,8 @@ static_assert(kModes.base == 0x1020E && kToleranceSelector == 0x10212, "mode cod
 } // namespace
 
 CWinbond_W83637HF::CWinbond_W83637HF() {
-    CBusGuard bus(Bus::SuperIo);
-    if (bus) WinbondInitDivisorRegister(m_superIo);
+    CChipOperation op;
+    if (op) WinbondInitDivisorRegister(m_superIo);
 }
 
 int CWinbond_W83637HF::GetTemperatureC(int sensor, double* celsius) {
@@ -58,21 +58,23 @@ int CWinbond_W83637HF::GetTemperatureC(int sensor, double* celsius) {
 
 int CWinbond_W83637HF::GetFanMode(int fan, int* mode, int*) {
     if (!mode) return 0;
-    CBusGuard bus(Bus::SuperIo);
-    if (!bus) return 0;
+    CChipOperation op;
+    if (!op) return kUnreachable;
     const CruiseFan* f = FindId(kFans, fan);
     if (!f) return -1;
-    *mode = CruiseReadMode(m_superIo, f->control, kModes);
+    const int m = CruiseReadMode(m_superIo, f->control, kModes);
+    if (op.Failed()) return kUnreachable;
+    *mode = m;
     return 1;
 }
 
 int CWinbond_W83637HF::SetFanMode(int fan, int mode, int) {
     const CruiseFan* f = FindId(kFans, fan);
     if (!f) return 1;
-    CBusGuard bus(Bus::SuperIo);
-    if (!bus) return 0;
+    CChipOperation op;
+    if (!op) return kUnreachable;
     CruiseWriteMode(m_superIo, f->control, kModes, mode);
-    return 1;
+    return op.Result(1);
 }
 
 int CWinbond_W83637HF::GetFanSpeed(int fan, int* rpm, int*) {
@@ -89,8 +91,8 @@ int CWinbond_W83637HF::GetFanCount(int fan, uint8_t* count) {
 int CWinbond_W83637HF::SetFanSpeed(int fan, uint8_t value, int selector) {
     const CruiseFan* f = FindId(kFans, fan);
     if (!f) return 1;
-    CBusGuard bus(Bus::SuperIo);
-    if (!bus) return 0;
+    CChipOperation op;
+    if (!op) return kUnreachable;
     int mode = 0;
     const int r = GetFanMode(fan, &mode, nullptr);
     if (r != 1) return r;
@@ -98,7 +100,7 @@ int CWinbond_W83637HF::SetFanSpeed(int fan, uint8_t value, int selector) {
         CruiseWriteTolerance(m_superIo, f->control, value);
     else
         CruiseDrive(m_superIo, f->control, kModes, mode, ManualOutput::Level, value);
-    return 1;
+    return op.Result(1);
 }
 
 int CWinbond_W83637HF::GetFanDivisor(int fan, uint8_t* divisor) {

@@ -62,8 +62,8 @@ static_assert(kModes.base == 0x10512 && kToleranceSelector == 0x10516 && kTypeCl
 } // namespace
 
 CWinbond_W83687THF::CWinbond_W83687THF() {
-    CBusGuard bus(Bus::SuperIo);
-    if (bus) WinbondInitDivisorRegister(m_superIo);
+    CChipOperation op;
+    if (op) WinbondInitDivisorRegister(m_superIo);
 }
 
 int CWinbond_W83687THF::GetTemperatureC(int sensor, double* celsius) {
@@ -72,30 +72,34 @@ int CWinbond_W83687THF::GetTemperatureC(int sensor, double* celsius) {
 
 int CWinbond_W83687THF::GetFanMode(int fan, int* mode, int* outputType) {
     if (!mode) return 0;
-    CBusGuard bus(Bus::SuperIo);
-    if (!bus) return 0;
+    CChipOperation op;
+    if (!op) return kUnreachable;
     const CruiseFan* f = FindId(kFans, fan);
     if (!f) return -1;
-    *mode = CruiseReadMode(m_superIo, f->control, kModes);
+    const int m = CruiseReadMode(m_superIo, f->control, kModes);
+    int type = 0;
     if (outputType) {
-        const Bit& type = f->control.outputType;
-        *outputType = (Read(m_superIo, type.reg) & type.mask) ? kTypeSet : kTypeClear;
+        const Bit& bit = f->control.outputType;
+        type = (Read(m_superIo, bit.reg) & bit.mask) ? kTypeSet : kTypeClear;
     }
+    if (op.Failed()) return kUnreachable;
+    *mode = m;
+    if (outputType) *outputType = type;
     return 1;
 }
 
 int CWinbond_W83687THF::SetFanMode(int fan, int mode, int outputType) {
     const CruiseFan* f = FindId(kFans, fan);
     if (!f) return 1;
-    CBusGuard bus(Bus::SuperIo);
-    if (!bus) return 0;
+    CChipOperation op;
+    if (!op) return kUnreachable;
     CruiseWriteMode(m_superIo, f->control, kModes, mode);
     const Bit& type = f->control.outputType;
     if (outputType == kTypeClear)
         Modify(m_superIo, type.reg, type.mask, 0);
     else if (outputType == kTypeSet)
         Modify(m_superIo, type.reg, 0, type.mask);
-    return 1;
+    return op.Result(1);
 }
 
 int CWinbond_W83687THF::GetFanSpeed(int fan, int* rpm, int*) {
@@ -109,8 +113,8 @@ int CWinbond_W83687THF::GetFanCount(int fan, uint8_t* count) {
 int CWinbond_W83687THF::SetFanSpeed(int fan, uint8_t value, int selector) {
     const CruiseFan* f = FindId(kFans, fan);
     if (!f) return 1;
-    CBusGuard bus(Bus::SuperIo);
-    if (!bus) return 0;
+    CChipOperation op;
+    if (!op) return kUnreachable;
     int mode = 0;
     const int r = GetFanMode(fan, &mode, nullptr);
     if (r != 1) return r;
@@ -118,7 +122,7 @@ int CWinbond_W83687THF::SetFanSpeed(int fan, uint8_t value, int selector) {
         CruiseWriteTolerance(m_superIo, f->control, value);
     else
         CruiseDrive(m_superIo, f->control, kModes, mode, ManualOutput::Level, value);
-    return 1;
+    return op.Result(1);
 }
 
 int CWinbond_W83687THF::GetFanDivisor(int fan, uint8_t* divisor) {

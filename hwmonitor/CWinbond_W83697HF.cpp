@@ -44,8 +44,8 @@ static_assert(sizeof(kVolts) / sizeof(kVolts[0]) == 8 && ValidTable(kVolts, kChi
 } // namespace
 
 CWinbond_W83697HF::CWinbond_W83697HF() {
-    CBusGuard bus(Bus::SuperIo);
-    if (bus) WinbondInitDivisorRegister(m_superIo);
+    CChipOperation op;
+    if (op) WinbondInitDivisorRegister(m_superIo);
 }
 
 int CWinbond_W83697HF::GetTemperatureC(int sensor, double* celsius) {
@@ -71,10 +71,10 @@ int CWinbond_W83697HF::GetFanCount(int fan, uint8_t* count) {
 int CWinbond_W83697HF::SetFanSpeed(int fan, uint8_t value, int) {
     const WinbondFan* f = FindId(kFans, fan);
     if (!f || f->output == kNoReg) return 1;
-    CBusGuard bus(Bus::SuperIo);
-    if (!bus) return 0;
+    CChipOperation op;
+    if (!op) return kUnreachable;
     Write(m_superIo, f->output, value);
-    return 1;
+    return op.Result(1);
 }
 
 int CWinbond_W83697HF::GetFanDivisor(int fan, uint8_t* divisor) {

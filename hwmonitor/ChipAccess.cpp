@@ -7,6 +7,9 @@ namespace hwm {
 
 namespace {
 
+// Whether an access of the thread's current chip operation failed.
+thread_local bool t_failed = false;
+
 // Winbond core voltage: bit 0 of bank-0 register 0x18 set means the core
 // input counts in fine steps; clear means 16 mV steps, like the others.
 constexpr Bit kCoreFineSteps = {0x018, 0x01};
@@ -30,14 +33,44 @@ double CoreVoltage(CSuperIo& io, const VoltSensor& input, uint8_t& raw) {
 
 } // namespace
 
+CChipOperation::CChipOperation() : bus_(Bus::SuperIo), outerFailed_(t_failed) {
+    t_failed = false;
+}
+
+CChipOperation::~CChipOperation() {
+    t_failed = outerFailed_ || t_failed;
+}
+
+bool CChipOperation::Failed() const {
+    return t_failed;
+}
+
 uint8_t Read(CSuperIo& io, Reg reg) {
     uint8_t value = 0;
-    if (!io.ReadByteHM(IndexOf(reg), &value, BankOf(reg))) value = 0;
+    if (t_failed) return 0;
+    if (!io.ReadByteHM(IndexOf(reg), &value, BankOf(reg))) {
+        t_failed = true;
+        return 0;
+    }
     return value;
 }
 
 void Write(CSuperIo& io, Reg reg, uint8_t value) {
-    io.WriteByteHM(IndexOf(reg), value, BankOf(reg));
+    if (!t_failed && !io.WriteByteHM(IndexOf(reg), value, BankOf(reg))) t_failed = true;
+}
+
+uint8_t ReadLd(CSuperIo& io, uint8_t ldn, uint8_t reg) {
+    uint8_t value = 0;
+    if (t_failed) return 0;
+    if (!io.ReadByteLD(reg, &value, ldn)) {
+        t_failed = true;
+        return 0;
+    }
+    return value;
+}
+
+void WriteLd(CSuperIo& io, uint8_t ldn, uint8_t reg, uint8_t value) {
+    if (!t_failed && !io.WriteByteLD(reg, value, ldn)) t_failed = true;
 }
 
 void Modify(CSuperIo& io, Reg reg, uint8_t clearMask, uint8_t setMask) {
@@ -58,6 +91,7 @@ int ReadTemperature(CSuperIo& io, const TempSensor* sensor, double* celsius) {
     if (!sensor) return -1;
     double c = Read(io, sensor->whole);
     if (sensor->half != kNoReg && (Read(io, sensor->half) & 0x80)) c += 0.5;
+    if (t_failed) return -1;
     *celsius = c;
     return 1;
 }
@@ -89,7 +123,7 @@ int ReadVoltage(CSuperIo& io, const VoltSensor* input, const ScaleSelector* sele
             break;
         }
     }
-    if (!have) return -1;
+    if (!have || t_failed) return -1;
     *volts = v;
     return 1;
 }
@@ -123,8 +157,8 @@ int ComputeFanSpeed(IHwMonitor& chip, int fan, int* rpm, FanOrder order, Stall s
 
 int GetFanSpeed(IHwMonitor& chip, int fan, int* rpm, FanOrder order, Stall stall) {
     if (!rpm) return 0;
-    CBusGuard bus(Bus::SuperIo);
-    if (!bus) return 0;
+    CChipOperation op;
+    if (!op) return kUnreachable;
     return ComputeFanSpeed(chip, fan, rpm, order, stall);
 }
 

@@ -6,9 +6,12 @@
 // 4 W83627THF, 5 W83687THF, 6 IT8705F, 7 IT8712F).
 //
 // Results: 1 success; 0 not supported (a stub, a divisor the chip cannot
-// take) or the Super I/O bus could not be taken; -1 an identifier the
-// operation does not handle on this chip, or a stalled fan. An output is
-// written only when the result is 1.
+// take) or a missing output pointer; -1 an identifier the operation does
+// not handle on this chip, a stalled fan, or a chip that could not be
+// reached (the Super I/O bus stayed busy, or a port access failed; after
+// the first failed access an operation sends nothing more). An output is
+// written only when the result is 1, so a failed reading never looks like
+// a value.
 //
 // Each operation holds the Super I/O bus for its whole register sequence,
 // so operations of several threads on one chip never interleave.

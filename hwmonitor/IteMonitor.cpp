@@ -1,6 +1,5 @@
 #include "hwmonitor/IteMonitor.h"
 
-#include "hwaccess/BusLock.h"
 #include "hwmonitor/ChipAccess.h"
 
 namespace hwm {
@@ -23,12 +22,13 @@ int IteGetTemperatureC(CSuperIo& io, const IteMap& map, int sensor, double* cels
 
 int IteGetFanMode(CSuperIo& io, const IteMap& map, int fan, int* mode, int* polarity) {
     if (!mode) return 0;
-    CBusGuard bus(Bus::SuperIo);
-    if (!bus) return 0;
+    CChipOperation op;
+    if (!op) return kUnreachable;
     const IteFan* f = FindId(map.fans, fan);
     if (!f) return -1;
     const uint8_t modes = Read(io, kIteModes);
     const uint8_t onOff = Read(io, kIteOnOff);
+    if (op.Failed()) return kUnreachable;
     *mode = (modes & f->modeBit) ? map.automatic : map.switched;
     if (polarity) *polarity = (onOff & kItePolarity) ? map.polarityHigh : map.polarityLow;
     return 1;
@@ -37,8 +37,8 @@ int IteGetFanMode(CSuperIo& io, const IteMap& map, int fan, int* mode, int* pola
 int IteSetFanMode(CSuperIo& io, const IteMap& map, int fan, int mode, int polarity) {
     const IteFan* f = FindId(map.fans, fan);
     if (!f) return -1;
-    CBusGuard bus(Bus::SuperIo);
-    if (!bus) return 0;
+    CChipOperation op;
+    if (!op) return kUnreachable;
     uint8_t onOff = Read(io, kIteOnOff);
     if (polarity == map.polarityHigh)
         onOff |= kItePolarity;
@@ -51,7 +51,7 @@ int IteSetFanMode(CSuperIo& io, const IteMap& map, int fan, int mode, int polari
     else if (mode == map.switched)
         modes &= static_cast<uint8_t>(~f->modeBit);
     Write(io, kIteModes, modes);
-    return 1;
+    return op.Result(1);
 }
 
 int IteGetFanSpeed(IHwMonitor& chip, int fan, int* rpm) {
@@ -60,11 +60,13 @@ int IteGetFanSpeed(IHwMonitor& chip, int fan, int* rpm) {
 
 int IteGetFanCount(CSuperIo& io, const IteMap& map, int fan, uint8_t* count) {
     if (!count) return 0;
-    CBusGuard bus(Bus::SuperIo);
-    if (!bus) return 0;
+    CChipOperation op;
+    if (!op) return kUnreachable;
     const IteFan* f = FindId(map.fans, fan);
     if (!f) return -1;
-    *count = Read(io, f->count);
+    const uint8_t c = Read(io, f->count);
+    if (op.Failed()) return kUnreachable;
+    *count = c;
     return 1;
 }
 
@@ -73,23 +75,24 @@ int IteGetFanCount(CSuperIo& io, const IteMap& map, int fan, uint8_t* count) {
 int IteSetFanSpeed(CSuperIo& io, const IteMap& map, int fan, uint8_t value) {
     const IteFan* f = FindId(map.fans, fan);
     if (!f) return -1;
-    CBusGuard bus(Bus::SuperIo);
-    if (!bus) return 0;
+    CChipOperation op;
+    if (!op) return kUnreachable;
     if (Read(io, kIteModes) & f->modeBit) {
         Write(io, f->autoValue, static_cast<uint8_t>(value & 0x7F));
-        return 1;
+        return op.Result(1);
     }
     Modify(io, kIteOnOff, f->onOffBit, value ? f->onOffBit : 0);
-    return 1;
+    return op.Result(1);
 }
 
 int IteGetFanDivisor(CSuperIo& io, const IteMap& map, int fan, uint8_t* divisor) {
     if (!divisor) return 0;
-    CBusGuard bus(Bus::SuperIo);
-    if (!bus) return 0;
+    CChipOperation op;
+    if (!op) return kUnreachable;
     const IteFan* f = FindId(map.fans, fan);
     if (!f) return -1;
     const uint8_t field = ReadField(io, f->divisor);
+    if (op.Failed()) return kUnreachable;
     if (f->twoDivisors)
         *divisor = field ? 8 : 2;
     else
@@ -100,16 +103,16 @@ int IteGetFanDivisor(CSuperIo& io, const IteMap& map, int fan, uint8_t* divisor)
 // Fan 3 has only the divisors 2 and 8: a request above 2 takes 8, so that
 // doubling from 2 (a fan too slow to count) reaches a divisor that counts it.
 int IteSetFanDivisor(CSuperIo& io, const IteMap& map, int fan, int divisor) {
-    CBusGuard bus(Bus::SuperIo);
-    if (!bus) return 0;
+    CChipOperation op;
+    if (!op) return kUnreachable;
     const uint8_t old = Read(io, kIteDivisors);
     const IteFan* f = FindId(map.fans, fan);
-    if (!f) return 1;
+    if (!f) return op.Result(1);
     const uint8_t field = f->twoDivisors ? (divisor > 2 ? 1 : 0) : IteDivisorField(divisor);
     const uint8_t mask = f->divisor.Mask();
     Write(io, kIteDivisors,
           static_cast<uint8_t>((old & ~mask) | ((field << f->divisor.shift) & mask)));
-    return 1;
+    return op.Result(1);
 }
 
 int IteGetVoltage(CSuperIo& io, const IteMap& map, int sensor, double* volts, int selector) {

@@ -103,22 +103,26 @@ struct CruiseFan {
 template <class FanT, size_t N>
 int WinbondGetFanCount(CSuperIo& io, const FanT (&fans)[N], int fan, uint8_t* count) {
     if (!count) return 0;
-    CBusGuard bus(Bus::SuperIo);
-    if (!bus) return 0;
+    CChipOperation op;
+    if (!op) return kUnreachable;
     const FanT* f = FindId(fans, fan);
     if (!f) return -1;
-    *count = WinbondReadCount(io, f->input);
+    const uint8_t c = WinbondReadCount(io, f->input);
+    if (op.Failed()) return kUnreachable;
+    *count = c;
     return 1;
 }
 
 template <class FanT, size_t N>
 int WinbondGetFanDivisor(CSuperIo& io, const FanT (&fans)[N], int fan, uint8_t* divisor) {
     if (!divisor) return 0;
-    CBusGuard bus(Bus::SuperIo);
-    if (!bus) return 0;
+    CChipOperation op;
+    if (!op) return kUnreachable;
     const FanT* f = FindId(fans, fan);
     if (!f) return -1;
-    *divisor = WinbondReadDivisor(io, f->input);
+    const uint8_t d = WinbondReadDivisor(io, f->input);
+    if (op.Failed()) return kUnreachable;
+    *divisor = d;
     return 1;
 }
 
@@ -126,9 +130,9 @@ template <class FanT, size_t N>
 int WinbondSetFanDivisor(CSuperIo& io, const FanT (&fans)[N], int fan, int divisor) {
     const FanT* f = FindId(fans, fan);
     if (!f) return -1;
-    CBusGuard bus(Bus::SuperIo);
-    if (!bus) return 0;
-    return WinbondWriteDivisor(io, f->input, divisor);
+    CChipOperation op;
+    if (!op) return kUnreachable;
+    return op.Result(WinbondWriteDivisor(io, f->input, divisor));
 }
 
 } // namespace hwm

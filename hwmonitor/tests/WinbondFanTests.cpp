@@ -151,7 +151,7 @@ TEST_P(WinbondFans, ConstructorWrites) {
 INSTANTIATE_TEST_SUITE_P(AllWinbond, WinbondFans, ::testing::ValuesIn(kWinbond));
 
 // While another thread holds the Super I/O bus a chip operation waits a
-// bounded time, fails with 0, sends nothing and leaves its output alone.
+// bounded time, fails with -1, sends nothing and leaves its output alone.
 TEST(ChipBusLock, OperationsFailCleanlyWhileTheBusIsHeld) {
     ChipBoard b("W83627THF");
     CWinbond_W83627THF chip;
@@ -173,10 +173,10 @@ TEST(ChipBusLock, OperationsFailCleanlyWhileTheBusIsHeld) {
     b.StartTrace();
     int rpm = 77;
     double t = 7.0;
-    EXPECT_EQ(chip.GetFanSpeed(0x10404, &rpm, nullptr), 0);
-    EXPECT_EQ(chip.SetFanSpeed(0x10404, 0x80, 0), 0);
-    EXPECT_EQ(chip.GetTemperatureC(0x10401, &t), 0);
-    EXPECT_EQ(ite.SetFanSpeed(0x10704, 0x40, 0), 0);
+    EXPECT_EQ(chip.GetFanSpeed(0x10404, &rpm, nullptr), -1);
+    EXPECT_EQ(chip.SetFanSpeed(0x10404, 0x80, 0), -1) << "a fan command is never dropped silently";
+    EXPECT_EQ(chip.GetTemperatureC(0x10401, &t), -1);
+    EXPECT_EQ(ite.SetFanSpeed(0x10704, 0x40, 0), -1);
     EXPECT_EQ(rpm, 77);
     EXPECT_EQ(t, 7.0);
     EXPECT_TRUE(b.Machine().Ports().Trace().empty());
