@@ -67,7 +67,7 @@ enum MouseButton : int { kLeftButton = 1, kRightButton = 2, kMiddleButton = 4 };
 struct MouseEvent {
     int button = 0; // kLeftButton, kRightButton, kMiddleButton (or 0 on moves)
     int shift = 0;  // 1 Shift, 2 Ctrl, 4 Alt
-    double x = 0;   // in the control's scale unit
+    double x = 0;   // pixels from the control's (or form's) top-left corner
     double y = 0;
 };
 
@@ -295,6 +295,8 @@ public:
     std::function<void(const MouseEvent&)> MouseMove;
     std::function<void(const MouseEvent&)> MouseUp;
     std::function<void(int keyCode, int shift)> KeyUp;
+    // The user asked to close the window (system menu, Alt+F4).
+    std::function<void()> Close;
 
     // Z-order counters shared by the form's controls.
     int NextFront() { return ++front_; }

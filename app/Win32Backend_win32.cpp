@@ -1,0 +1,618 @@
+#include "app/Win32Backend.h"
+
+#include "app/GdiSurface.h"
+
+#include <windows.h>
+
+#include <commctrl.h>
+
+#include <algorithm>
+#include <map>
+#include <string>
+
+namespace zaza {
+
+namespace {
+
+const char kFormClass[] = "ZazaForm";
+const char kPictureClass[] = "ZazaPicture";
+
+COLORREF Resolve(Colour c) {
+    // 0x800000nn names a system colour, as in the form runtime.
+    if (c & 0x80000000u) return GetSysColor(static_cast<int>(c & 0xFF));
+    return c & 0xFFFFFF;
+}
+
+int Shift() {
+    return (GetKeyState(VK_SHIFT) < 0 ? 1 : 0) | (GetKeyState(VK_CONTROL) < 0 ? 2 : 0) |
+           (GetKeyState(VK_MENU) < 0 ? 4 : 0);
+}
+
+int Buttons(WPARAM w) {
+    return (w & MK_LBUTTON ? kLeftButton : 0) | (w & MK_RBUTTON ? kRightButton : 0) |
+           (w & MK_MBUTTON ? kMiddleButton : 0);
+}
+
+} // namespace
+
+struct CWin32Backend::Impl {
+    HINSTANCE instance = GetModuleHandleA(nullptr);
+    HFONT normalFont = nullptr;
+    HFONT boldFont = nullptr;
+    std::map<HWND, CForm*> forms;
+    std::map<HWND, CControl*> controls;
+    std::map<CForm*, HWND> tooltips;
+    std::map<COLORREF, HBRUSH> brushes;
+    std::map<CControl*, size_t> rowsShown, columnsShown;
+
+    HBRUSH Brush(COLORREF c) {
+        auto it = brushes.find(c);
+        if (it != brushes.end()) return it->second;
+        return brushes[c] = CreateSolidBrush(c);
+    }
+
+    static HWND Hwnd(const CForm& f) { return static_cast<HWND>(f.native); }
+    static HWND Hwnd(const CControl& c) { return static_cast<HWND>(c.native); }
+
+    static CWin32Backend::Impl* From(HWND hwnd) {
+        return reinterpret_cast<Impl*>(GetPropA(GetAncestor(hwnd, GA_ROOT), "ZazaBackend"));
+    }
+
+    CControl* ControlOf(HWND hwnd) {
+        auto it = controls.find(hwnd);
+        return it == controls.end() ? nullptr : it->second;
+    }
+
+    void Mouse(UINT msg, WPARAM w, LPARAM l,
+               const std::function<void(int, const MouseEvent&)>& to) {
+        MouseEvent e;
+        e.shift = Shift();
+        e.x = static_cast<short>(LOWORD(l));
+        e.y = static_cast<short>(HIWORD(l));
+        switch (msg) {
+        case WM_LBUTTONDOWN:
+            e.button = kLeftButton;
+            to(0, e);
+            break;
+        case WM_RBUTTONDOWN:
+            e.button = kRightButton;
+            to(0, e);
+            break;
+        case WM_MBUTTONDOWN:
+            e.button = kMiddleButton;
+            to(0, e);
+            break;
+        case WM_LBUTTONUP:
+            e.button = kLeftButton;
+            to(2, e);
+            break;
+        case WM_RBUTTONUP:
+            e.button = kRightButton;
+            to(2, e);
+            break;
+        case WM_MBUTTONUP:
+            e.button = kMiddleButton;
+            to(2, e);
+            break;
+        case WM_MOUSEMOVE:
+            e.button = Buttons(w);
+            to(1, e);
+            break;
+        default:
+            break;
+        }
+    }
+
+    LRESULT FormMessage(CForm& form, HWND hwnd, UINT msg, WPARAM w, LPARAM l);
+    LRESULT PictureMessage(CControl& c, HWND hwnd, UINT msg, WPARAM w, LPARAM l);
+    void SyncList(CControl& c);
+    void SyncTabs(CControl& c);
+    void SyncTip(CControl& c);
+    void SyncBounds(CControl& c);
+};
+
+static LRESULT CALLBACK FormProc(HWND hwnd, UINT msg, WPARAM w, LPARAM l) {
+    auto* impl = reinterpret_cast<CWin32Backend::Impl*>(GetPropA(hwnd, "ZazaBackend"));
+    if (impl) {
+        auto it = impl->forms.find(hwnd);
+        if (it != impl->forms.end()) return impl->FormMessage(*it->second, hwnd, msg, w, l);
+    }
+    return DefWindowProcA(hwnd, msg, w, l);
+}
+
+static LRESULT CALLBACK PictureProc(HWND hwnd, UINT msg, WPARAM w, LPARAM l) {
+    if (auto* impl = CWin32Backend::Impl::From(hwnd))
+        if (CControl* c = impl->ControlOf(hwnd)) return impl->PictureMessage(*c, hwnd, msg, w, l);
+    return DefWindowProcA(hwnd, msg, w, l);
+}
+
+LRESULT CWin32Backend::Impl::FormMessage(CForm& form, HWND hwnd, UINT msg, WPARAM w, LPARAM l) {
+    switch (msg) {
+    case WM_CTLCOLORSTATIC:
+    case WM_CTLCOLOREDIT:
+    case WM_CTLCOLORBTN:
+        if (CControl* c = ControlOf(reinterpret_cast<HWND>(l))) {
+            HDC dc = reinterpret_cast<HDC>(w);
+            SetTextColor(dc, Resolve(c->ForeColor()));
+            SetBkColor(dc, Resolve(c->BackColor()));
+            return reinterpret_cast<LRESULT>(Brush(Resolve(c->BackColor())));
+        }
+        break;
+    case WM_COMMAND:
+        if (CControl* c = ControlOf(reinterpret_cast<HWND>(l))) {
+            const int code = HIWORD(w);
+            switch (c->Kind()) {
+            case ControlKind::CheckBox:
+                if (code == BN_CLICKED)
+                    c->SetChecked(SendMessageA(Hwnd(*c), BM_GETCHECK, 0, 0) == BST_CHECKED);
+                break;
+            case ControlKind::Button:
+                if (code == BN_CLICKED) c->DoClick();
+                break;
+            case ControlKind::Label:
+                if (code == STN_CLICKED) c->DoClick();
+                break;
+            case ControlKind::ComboBox:
+            case ControlKind::ImageCombo:
+                if (code == CBN_SELCHANGE)
+                    c->SetListIndex(static_cast<int>(SendMessageA(Hwnd(*c), CB_GETCURSEL, 0, 0)));
+                break;
+            case ControlKind::TextBox:
+                if (code == EN_CHANGE) {
+                    char buf[4096];
+                    GetWindowTextA(Hwnd(*c), buf, sizeof buf);
+                    c->SetCaption(buf);
+                }
+                break;
+            default:
+                break;
+            }
+            return 0;
+        }
+        break;
+    case WM_NOTIFY: {
+        const NMHDR* h = reinterpret_cast<const NMHDR*>(l);
+        CControl* c = ControlOf(h->hwndFrom);
+        if (!c) break;
+        if (h->code == UDN_DELTAPOS) {
+            // The control's own step is replaced by ours (increment, events).
+            const NMUPDOWN* ud = reinterpret_cast<const NMUPDOWN*>(l);
+            c->Step(ud->iDelta > 0 ? +1 : -1);
+            return TRUE;
+        }
+        if (h->code == static_cast<UINT>(TCN_SELCHANGE)) {
+            const int wanted = static_cast<int>(SendMessageA(h->hwndFrom, TCM_GETCURSEL, 0, 0));
+            c->SetSelectedTab(wanted);
+            // A disabled tab cannot be chosen: the selection goes back.
+            SendMessageA(h->hwndFrom, TCM_SETCURSEL, static_cast<WPARAM>(c->SelectedTab()), 0);
+            return 0;
+        }
+        break;
+    }
+    case WM_LBUTTONDOWN:
+    case WM_RBUTTONDOWN:
+    case WM_MBUTTONDOWN:
+    case WM_LBUTTONUP:
+    case WM_RBUTTONUP:
+    case WM_MBUTTONUP:
+    case WM_MOUSEMOVE:
+        Mouse(msg, w, l, [&](int kind, const MouseEvent& e) {
+            const auto& handler = kind == 0   ? form.MouseDown
+                                  : kind == 1 ? form.MouseMove
+                                              : form.MouseUp;
+            if (handler) handler(e);
+        });
+        return 0;
+    case WM_KEYUP:
+    case WM_SYSKEYUP:
+        if (form.KeyUp) form.KeyUp(static_cast<int>(w), Shift());
+        break;
+    case WM_CLOSE:
+        if (form.Close)
+            form.Close();
+        else
+            form.SetVisible(false);
+        return 0;
+    default:
+        break;
+    }
+    return DefWindowProcA(hwnd, msg, w, l);
+}
+
+LRESULT CWin32Backend::Impl::PictureMessage(CControl& c, HWND hwnd, UINT msg, WPARAM w, LPARAM l) {
+    switch (msg) {
+    case WM_ERASEBKGND:
+        return 1;
+    case WM_PAINT: {
+        PAINTSTRUCT ps;
+        HDC dc = BeginPaint(hwnd, &ps);
+        RECT r;
+        GetClientRect(hwnd, &r);
+        HDC source = nullptr;
+        if (c.Kind() == ControlKind::PictureBox)
+            source = static_cast<HDC>(GdiSurfaceDC(c.Canvas()));
+        if (source) {
+            BitBlt(dc, 0, 0, r.right, r.bottom, source, 0, 0, SRCCOPY);
+        } else {
+            FillRect(dc, &r, Brush(Resolve(c.BackColor())));
+        }
+        EndPaint(hwnd, &ps);
+        return 0;
+    }
+    case WM_LBUTTONDOWN:
+    case WM_RBUTTONDOWN:
+    case WM_MBUTTONDOWN:
+    case WM_LBUTTONUP:
+    case WM_RBUTTONUP:
+    case WM_MBUTTONUP:
+    case WM_MOUSEMOVE:
+        Mouse(msg, w, l, [&](int kind, const MouseEvent& e) { c.DoMouse(kind, e); });
+        if (msg == WM_LBUTTONUP) c.DoClick();
+        return 0;
+    default:
+        break;
+    }
+    return DefWindowProcA(hwnd, msg, w, l);
+}
+
+void CWin32Backend::Impl::SyncBounds(CControl& c) {
+    const CForm& f = c.Form();
+    MoveWindow(Hwnd(c), c.Left() / f.TwipsPerPixelX(), c.Top() / f.TwipsPerPixelY(),
+               c.Width() / f.TwipsPerPixelX(), c.Height() / f.TwipsPerPixelY(), TRUE);
+}
+
+void CWin32Backend::Impl::SyncTabs(CControl& c) {
+    HWND h = Hwnd(c);
+    SendMessageA(h, TCM_DELETEALLITEMS, 0, 0);
+    int i = 0;
+    for (const std::string& caption : c.Tabs()) {
+        TCITEMA item{};
+        item.mask = TCIF_TEXT;
+        item.pszText = const_cast<char*>(caption.c_str());
+        SendMessageA(h, TCM_INSERTITEMA, static_cast<WPARAM>(i++), reinterpret_cast<LPARAM>(&item));
+    }
+    SendMessageA(h, TCM_SETCURSEL, static_cast<WPARAM>(c.SelectedTab()), 0);
+}
+
+void CWin32Backend::Impl::SyncList(CControl& c) {
+    HWND h = Hwnd(c);
+    if (c.Kind() == ControlKind::ListView) {
+        size_t& cols = columnsShown[&c];
+        for (; cols < c.Columns().size(); ++cols) {
+            const ListColumn& col = c.Columns()[cols];
+            LVCOLUMNA lc{};
+            lc.mask = LVCF_TEXT | LVCF_WIDTH | LVCF_FMT;
+            lc.fmt = col.align == 1 ? LVCFMT_RIGHT : col.align == 2 ? LVCFMT_CENTER : LVCFMT_LEFT;
+            lc.cx = col.width / c.Form().TwipsPerPixelX();
+            lc.pszText = const_cast<char*>(col.caption.c_str());
+            SendMessageA(h, LVM_INSERTCOLUMNA, cols, reinterpret_cast<LPARAM>(&lc));
+        }
+        size_t& rows = rowsShown[&c];
+        if (c.Rows().size() < rows) {
+            SendMessageA(h, LVM_DELETEALLITEMS, 0, 0);
+            rows = 0;
+        }
+        for (; rows < c.Rows().size(); ++rows) {
+            const auto& cells = c.Rows()[rows];
+            for (size_t k = 0; k < cells.size() && k < c.Columns().size(); ++k) {
+                LVITEMA it{};
+                it.mask = LVIF_TEXT;
+                it.iItem = static_cast<int>(rows);
+                it.iSubItem = static_cast<int>(k);
+                it.pszText = const_cast<char*>(cells[k].c_str());
+                SendMessageA(h, k == 0 ? LVM_INSERTITEMA : LVM_SETITEMA, 0,
+                             reinterpret_cast<LPARAM>(&it));
+            }
+        }
+        if (c.ScrolledTo() >= 0)
+            SendMessageA(h, LVM_ENSUREVISIBLE, static_cast<WPARAM>(c.ScrolledTo()), FALSE);
+        return;
+    }
+    // Combo boxes: refill and select.
+    SendMessageA(h, CB_RESETCONTENT, 0, 0);
+    for (const ListEntry& e : c.Items()) {
+        if (c.Kind() == ControlKind::ImageCombo) {
+            COMBOBOXEXITEMA item{};
+            item.mask = CBEIF_TEXT;
+            item.iItem = -1;
+            item.pszText = const_cast<char*>(e.text.c_str());
+            SendMessageA(h, CBEM_INSERTITEMA, 0, reinterpret_cast<LPARAM>(&item));
+        } else {
+            SendMessageA(h, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(e.text.c_str()));
+        }
+    }
+    SendMessageA(h, CB_SETCURSEL, static_cast<WPARAM>(c.ListIndex()), 0);
+}
+
+void CWin32Backend::Impl::SyncTip(CControl& c) {
+    auto it = tooltips.find(&c.Form());
+    if (it == tooltips.end()) return;
+    TOOLINFOA ti{};
+    ti.cbSize = sizeof ti;
+    ti.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+    ti.hwnd = Hwnd(c.Form());
+    ti.uId = reinterpret_cast<UINT_PTR>(Hwnd(c));
+    ti.lpszText = const_cast<char*>(c.ToolTip().c_str());
+    SendMessageA(it->second, TTM_DELTOOLA, 0, reinterpret_cast<LPARAM>(&ti));
+    if (!c.ToolTip().empty())
+        SendMessageA(it->second, TTM_ADDTOOLA, 0, reinterpret_cast<LPARAM>(&ti));
+}
+
+CWin32Backend::CWin32Backend() : impl_(std::make_unique<Impl>()) {
+    INITCOMMONCONTROLSEX icc{sizeof(INITCOMMONCONTROLSEX),
+                             ICC_TAB_CLASSES | ICC_LISTVIEW_CLASSES | ICC_UPDOWN_CLASS |
+                                 ICC_USEREX_CLASSES | ICC_BAR_CLASSES | ICC_STANDARD_CLASSES};
+    InitCommonControlsEx(&icc);
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = FormProc;
+    wc.hInstance = impl_->instance;
+    wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
+    wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+    wc.lpszClassName = kFormClass;
+    wc.hIcon = LoadIcon(nullptr, IDI_APPLICATION);
+    RegisterClassA(&wc);
+    wc.lpfnWndProc = PictureProc;
+    wc.hbrBackground = nullptr;
+    wc.hIcon = nullptr;
+    wc.lpszClassName = kPictureClass;
+    RegisterClassA(&wc);
+    NONCLIENTMETRICSA ncm{};
+    ncm.cbSize = sizeof ncm;
+    LOGFONTA lf{};
+    if (SystemParametersInfoA(SPI_GETNONCLIENTMETRICS, sizeof ncm, &ncm, 0))
+        lf = ncm.lfMessageFont;
+    else
+        GetObjectA(GetStockObject(DEFAULT_GUI_FONT), sizeof lf, &lf);
+    impl_->normalFont = CreateFontIndirectA(&lf);
+    lf.lfWeight = FW_BOLD;
+    impl_->boldFont = CreateFontIndirectA(&lf);
+}
+
+CWin32Backend::~CWin32Backend() {
+    for (auto& f : impl_->forms)
+        RemovePropA(f.first, "ZazaBackend");
+    for (auto& b : impl_->brushes)
+        DeleteObject(b.second);
+    DeleteObject(impl_->normalFont);
+    DeleteObject(impl_->boldFont);
+}
+
+int CWin32Backend::ScreenWidthTwips() const {
+    HDC dc = GetDC(nullptr);
+    const int dpi = GetDeviceCaps(dc, LOGPIXELSX);
+    ReleaseDC(nullptr, dc);
+    return GetSystemMetrics(SM_CXSCREEN) * (1440 / std::max(dpi, 1));
+}
+
+int CWin32Backend::ScreenHeightTwips() const {
+    HDC dc = GetDC(nullptr);
+    const int dpi = GetDeviceCaps(dc, LOGPIXELSY);
+    ReleaseDC(nullptr, dc);
+    return GetSystemMetrics(SM_CYSCREEN) * (1440 / std::max(dpi, 1));
+}
+
+void CWin32Backend::FormCreated(CForm& form) {
+    HDC dc = GetDC(nullptr);
+    form.SetTwipsPerPixel(1440 / std::max(GetDeviceCaps(dc, LOGPIXELSX), 1),
+                          1440 / std::max(GetDeviceCaps(dc, LOGPIXELSY), 1));
+    ReleaseDC(nullptr, dc);
+    HWND h =
+        CreateWindowExA(0, kFormClass, form.Caption().c_str(),
+                        WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPCHILDREN,
+                        form.Left() / form.TwipsPerPixelX(), form.Top() / form.TwipsPerPixelY(),
+                        form.Width() / form.TwipsPerPixelX(), form.Height() / form.TwipsPerPixelY(),
+                        nullptr, nullptr, impl_->instance, nullptr);
+    form.native = h;
+    if (!h) return;
+    SetPropA(h, "ZazaBackend", impl_.get());
+    impl_->forms[h] = &form;
+    HWND tip = CreateWindowExA(WS_EX_TOPMOST, TOOLTIPS_CLASSA, nullptr, WS_POPUP | TTS_ALWAYSTIP,
+                               CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, h,
+                               nullptr, impl_->instance, nullptr);
+    if (tip) {
+        SendMessageA(tip, TTM_SETMAXTIPWIDTH, 0, 400); // line breaks in tips
+        impl_->tooltips[&form] = tip;
+    }
+}
+
+void CWin32Backend::FormChanged(CForm& form, Prop p) {
+    HWND h = Impl::Hwnd(form);
+    if (!h) return;
+    switch (p) {
+    case Prop::Caption:
+        SetWindowTextA(h, form.Caption().c_str());
+        break;
+    case Prop::Visible:
+        ShowWindow(h, form.Visible() ? SW_SHOW : SW_HIDE);
+        break;
+    case Prop::Bounds:
+        if (form.State() == WindowState::Minimized) {
+            if (form.Visible()) ShowWindow(h, SW_MINIMIZE);
+        } else {
+            if (IsIconic(h) && form.Visible()) ShowWindow(h, SW_RESTORE);
+            MoveWindow(h, form.Left() / form.TwipsPerPixelX(), form.Top() / form.TwipsPerPixelY(),
+                       form.Width() / form.TwipsPerPixelX(), form.Height() / form.TwipsPerPixelY(),
+                       TRUE);
+        }
+        break;
+    case Prop::ZOrder:
+        SetWindowPos(h, form.TopMost() ? HWND_TOPMOST : HWND_NOTOPMOST, 0, 0, 0, 0,
+                     SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+        break;
+    default:
+        break;
+    }
+}
+
+void CWin32Backend::FormDestroyed(CForm& form) {
+    HWND h = Impl::Hwnd(form);
+    if (!h) return;
+    for (auto it = impl_->controls.begin(); it != impl_->controls.end();) {
+        if (&it->second->Form() == &form) {
+            impl_->rowsShown.erase(it->second);
+            impl_->columnsShown.erase(it->second);
+            it = impl_->controls.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    auto tip = impl_->tooltips.find(&form);
+    if (tip != impl_->tooltips.end()) {
+        DestroyWindow(tip->second);
+        impl_->tooltips.erase(tip);
+    }
+    impl_->forms.erase(h);
+    RemovePropA(h, "ZazaBackend");
+    DestroyWindow(h);
+    form.native = nullptr;
+}
+
+void CWin32Backend::ControlCreated(CControl& c) {
+    HWND parent = Impl::Hwnd(c.Form());
+    if (!parent) return;
+    const char* cls = kPictureClass;
+    DWORD style = WS_CHILD | WS_VISIBLE;
+    DWORD ex = 0;
+    switch (c.Kind()) {
+    case ControlKind::Label:
+        cls = "STATIC";
+        style |= SS_LEFT | SS_NOTIFY;
+        break;
+    case ControlKind::Frame:
+        cls = "BUTTON";
+        style |= BS_GROUPBOX;
+        break;
+    case ControlKind::CheckBox:
+        cls = "BUTTON";
+        style |= BS_AUTOCHECKBOX | WS_TABSTOP;
+        break;
+    case ControlKind::Button:
+        cls = "BUTTON";
+        style |= BS_PUSHBUTTON | WS_TABSTOP;
+        break;
+    case ControlKind::TextBox:
+        cls = "EDIT";
+        style |= ES_MULTILINE | ES_READONLY | WS_VSCROLL | ES_AUTOVSCROLL;
+        ex = WS_EX_CLIENTEDGE;
+        break;
+    case ControlKind::UpDown:
+        cls = UPDOWN_CLASSA;
+        style |= UDS_ARROWKEYS;
+        break;
+    case ControlKind::TabStrip:
+        cls = WC_TABCONTROLA;
+        style |= WS_CLIPSIBLINGS;
+        break;
+    case ControlKind::ListView:
+        cls = WC_LISTVIEWA;
+        style |= LVS_REPORT | LVS_NOSORTHEADER | LVS_SHOWSELALWAYS;
+        ex = WS_EX_CLIENTEDGE;
+        break;
+    case ControlKind::ImageCombo:
+        cls = WC_COMBOBOXEXA;
+        style |= CBS_DROPDOWNLIST;
+        break;
+    case ControlKind::ComboBox:
+        cls = "COMBOBOX";
+        style |= CBS_DROPDOWNLIST | WS_VSCROLL;
+        break;
+    case ControlKind::Line:
+        return; // lines are drawn on the form's own picture, not as windows
+    default:
+        break;
+    }
+    const CForm& f = c.Form();
+    // Combo boxes need room for their drop-down list.
+    const int extra =
+        (c.Kind() == ControlKind::ComboBox || c.Kind() == ControlKind::ImageCombo) ? 200 : 0;
+    HWND h = CreateWindowExA(ex, cls, c.Caption().c_str(), style, c.Left() / f.TwipsPerPixelX(),
+                             c.Top() / f.TwipsPerPixelY(), c.Width() / f.TwipsPerPixelX(),
+                             c.Height() / f.TwipsPerPixelY() + extra, parent, nullptr,
+                             impl_->instance, nullptr);
+    c.native = h;
+    if (!h) return;
+    impl_->controls[h] = &c;
+    SendMessageA(h, WM_SETFONT, reinterpret_cast<WPARAM>(impl_->normalFont), FALSE);
+    if (c.Kind() == ControlKind::ListView)
+        SendMessageA(h, LVM_SETEXTENDEDLISTVIEWSTYLE, 0, LVS_EX_FULLROWSELECT);
+    if (c.Kind() == ControlKind::Frame || c.Kind() == ControlKind::TabStrip)
+        SetWindowPos(h, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    if (c.Kind() == ControlKind::UpDown) {
+        SendMessageA(h, UDM_SETRANGE32, static_cast<WPARAM>(c.Min()), c.Max());
+        SendMessageA(h, UDM_SETPOS32, 0, c.Value());
+    }
+}
+
+void CWin32Backend::ControlChanged(CControl& c, Prop p) {
+    HWND h = Impl::Hwnd(c);
+    if (!h) return;
+    switch (p) {
+    case Prop::Caption:
+        SetWindowTextA(h, c.Caption().c_str());
+        break;
+    case Prop::Colours:
+    case Prop::Picture:
+        InvalidateRect(h, nullptr, TRUE);
+        break;
+    case Prop::Font:
+        SendMessageA(h, WM_SETFONT,
+                     reinterpret_cast<WPARAM>(c.Bold() ? impl_->boldFont : impl_->normalFont),
+                     TRUE);
+        break;
+    case Prop::Visible:
+        ShowWindow(h, c.Visible() ? SW_SHOWNA : SW_HIDE);
+        break;
+    case Prop::Enabled:
+        EnableWindow(h, c.Enabled());
+        break;
+    case Prop::ToolTip:
+        impl_->SyncTip(c);
+        break;
+    case Prop::Bounds:
+        impl_->SyncBounds(c);
+        break;
+    case Prop::Value:
+        if (c.Kind() == ControlKind::UpDown) SendMessageA(h, UDM_SETPOS32, 0, c.Value());
+        break;
+    case Prop::Range:
+        if (c.Kind() == ControlKind::UpDown)
+            SendMessageA(h, UDM_SETRANGE32, static_cast<WPARAM>(c.Min()), c.Max());
+        break;
+    case Prop::Checked:
+        SendMessageA(h, BM_SETCHECK, c.Checked() ? BST_CHECKED : BST_UNCHECKED, 0);
+        break;
+    case Prop::Tabs:
+        impl_->SyncTabs(c);
+        break;
+    case Prop::List:
+        impl_->SyncList(c);
+        break;
+    case Prop::ZOrder:
+        SetWindowPos(h, c.ZPosition() > 0 ? HWND_TOP : HWND_BOTTOM, 0, 0, 0, 0,
+                     SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+        break;
+    case Prop::Canvas:
+        InvalidateRect(h, nullptr, FALSE);
+        break;
+    }
+}
+
+std::unique_ptr<ISurface> CWin32Backend::CreateSurface(int width, int height) {
+    return CreateGdiSurface(width, height);
+}
+
+bool CWin32Backend::PumpPending() {
+    MSG m;
+    while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
+        if (m.message == WM_QUIT) return false;
+        TranslateMessage(&m);
+        DispatchMessageA(&m);
+    }
+    return true;
+}
+
+void CWin32Backend::WaitForMessage(uint32_t milliseconds) {
+    MsgWaitForMultipleObjectsEx(0, nullptr, milliseconds, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+}
+
+} // namespace zaza
