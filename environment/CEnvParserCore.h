@@ -121,15 +121,17 @@ enum : uint32_t {
     kItemActiveHigh = 16,
     kItemActiveLow = 17,
     kItemActiveDefault = 18,
-    kItemFan1Pin = 48,      // + value offset
-    kItemFanPin = 240,      // + 16 (fan - 2) + value offset, fans 2 to 5
-    kItemFan1Mode = 64,     // + mode offset
-    kItemFanMode = 304,     // + 16 (fan - 2) + mode offset, fans 2 to 5
-    kItemTolerance = 368,   // + fan - 1
-    kItemFanChip = 128,     // AutoDetect; + 1 to 7 a chip
-    kItemTempChip = 144,    //
-    kItemVinChip = 160,     //
-    kItemFanChipStar = 800, // + 0 to 6 a chip with '*'
+    kItemFan1Pin = 48,    // + value offset
+    kItemFanPin = 240,    // + 16 (fan - 2) + value offset, fans 2 to 5
+    kItemFan1Mode = 64,   // + mode offset
+    kItemFanMode = 304,   // + 16 (fan - 2) + mode offset, fans 2 to 5
+    kItemTolerance = 368, // + fan - 1
+    // Chip keys: the base is AutoDetect, base + 1 to 7 the chips in number order.
+    kItemFanChip = 128,
+    kItemTempChip = 144,
+    kItemVinChip = 160,
+    // The same chips followed by *: star base + 0 to 6.
+    kItemFanChipStar = 800,
     kItemTempChipStar = 816,
     kItemVinChipStar = 832,
     kItemTempPin = 448, // + 16 (temperature - 1) + value offset
@@ -571,15 +573,21 @@ int ParseSection(Record* rec, const typename RecordTraits<Record>::Char* text, u
 // then the default. Returns 1 when one was accepted.
 template <class Record, class ParseFn> int ParseGenericSections(ParseFn parse) {
     using C = typename RecordTraits<Record>::Char;
+    // "[STANDARD.HW" + three digits + "]", widened to the file's characters.
+    const char pattern[] = "[STANDARD.HW000]";
+    C header[sizeof pattern];
+    for (size_t k = 0; k < sizeof pattern; ++k)
+        header[k] = static_cast<C>(pattern[k]);
     for (int i = 0; i < 100; ++i) {
-        const char digits[3] = {static_cast<char>('0' + i / 100), static_cast<char>('0' + i / 10),
-                                static_cast<char>('0' + i % 10)};
-        C header[] = {'[', 'S', 'T', 'A',          'N',          'D',          'A', 'R', 'D',
-                      '.', 'H', 'W', C(digits[0]), C(digits[1]), C(digits[2]), ']', 0};
+        header[12] = static_cast<C>('0' + i / 100);
+        header[13] = static_cast<C>('0' + i / 10 % 10);
+        header[14] = static_cast<C>('0' + i % 10);
         if (parse(header)) return 1;
     }
-    const C fallback[] = {'[', 'S', 'T', 'A', 'N', 'D', 'A', 'R', 'D', '.',
-                          'D', 'E', 'F', 'A', 'U', 'L', 'T', ']', 0};
+    const char last[] = "[STANDARD.DEFAULT]";
+    C fallback[sizeof last];
+    for (size_t k = 0; k < sizeof last; ++k)
+        fallback[k] = static_cast<C>(last[k]);
     return parse(fallback);
 }
 
