@@ -114,3 +114,59 @@ TEST(Utf16Parser, MessagesAreTheSame) {
 }
 
 } // namespace
+
+namespace {
+
+// The shipped database as UTF-16 gives every board the record the 8-bit
+// parser gives it, less the controllable flags.
+TEST(Utf16Parser, ShippedDatabaseGivesTheSameRecords) {
+    std::string exe = os::Os().ExecutablePath();
+    const std::string path = exe.substr(0, exe.find_last_of("/\\") + 1) + "QuarnEnv.ini";
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    ASSERT_NE(f, nullptr) << path;
+    std::string narrow;
+    char chunk[4096];
+    for (size_t n; (n = std::fread(chunk, 1, sizeof chunk, f)) > 0;)
+        narrow.append(chunk, n);
+    std::fclose(f);
+    const std::u16string wide = Widen(narrow);
+
+    for (const char* name : {"default", "w83627hf", "w83697hf", "w83637hf", "w83627thf",
+                             "w83687thf", "it8705f", "it8712f"}) {
+        std::string error;
+        std::unique_ptr<sim::CSimMachine> machine = sim::CSimMachine::Load(name, error);
+        ASSERT_NE(machine, nullptr) << error;
+        hal::UseMachine(machine.get());
+        MessageRecorder boxes;
+        os::ScopedOs scope(boxes);
+        OpenParser a;
+        a.StartString(narrow);
+        CEnvParserW w;
+        w.StartText(wide.data(), static_cast<uint32_t>(wide.size()));
+        const _ENVIRONMENTDATA_& r = *a.ReadEnvData();
+        const _ENVIRONMENTDATAW_& q = *w.ReadEnvData();
+        EXPECT_EQ(q.FanChip, r.FanChip) << name;
+        EXPECT_EQ(q.TempChip, r.TempChip) << name;
+        EXPECT_EQ(q.VinChip, r.VinChip) << name;
+        EXPECT_EQ(q.FanD4Active, r.FanD4Active) << name;
+        for (int i = 0; i < kEnvFanCount; ++i) {
+            EXPECT_EQ(std::u16string(q.FanLabel[i]), Widen(r.FanLabel[i])) << name;
+            EXPECT_EQ(q.FanPin[i], r.FanPin[i]) << name;
+            EXPECT_EQ(q.FanD4Mode[i], r.FanD4Mode[i]) << name;
+            EXPECT_EQ(q.FanD4Tolerance[i], r.FanD4Tolerance[i]) << name;
+        }
+        for (int i = 0; i < kEnvTempCount; ++i) {
+            EXPECT_EQ(std::u16string(q.TempLabel[i]), Widen(r.TempLabel[i])) << name;
+            EXPECT_EQ(q.TempPin[i], r.TempPin[i]) << name;
+            EXPECT_EQ(q.TempOffset[i], r.TempOffset[i]) << name;
+        }
+        for (int i = 0; i < kEnvVinCount; ++i) {
+            EXPECT_EQ(std::u16string(q.VinLabel[i]), Widen(r.VinLabel[i])) << name;
+            EXPECT_EQ(q.VinPin[i], r.VinPin[i]) << name;
+        }
+        EXPECT_TRUE(boxes.boxes.empty()) << name;
+        hal::UseMachine(nullptr);
+    }
+}
+
+} // namespace
