@@ -1,0 +1,133 @@
+#include "app/Controls.h"
+#include "app/EventLoop.h"
+#include "app/Win32Backend.h"
+#include "app/classWaveForm.h"
+
+#include <windows.h>
+
+#include <commctrl.h>
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+using namespace zaza;
+
+// Real windows: what the control objects say must be what the windows show,
+// and what the user does to the windows must come back as events.
+class Win32BackendTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        form_ = std::make_unique<CForm>(backend_, "frmMain");
+        if (!form_->native) GTEST_SKIP() << "no window station to create windows on";
+        form_->Move(0, 0, 6000, 4500);
+    }
+    static HWND H(const CControl& c) { return static_cast<HWND>(c.native); }
+    static std::string Text(HWND h) {
+        char buf[256];
+        GetWindowTextA(h, buf, sizeof buf);
+        return buf;
+    }
+
+    CWin32Backend backend_;
+    std::unique_ptr<CForm> form_;
+};
+
+TEST_F(Win32BackendTest, PropertiesReachTheWindows) {
+    CControl& label = form_->Add(ControlKind::Label, "lblCurTemp", 0);
+    label.Move(150, 300, 1500, 300);
+    label.SetCaption("45.0");
+    label.SetVisible(false);
+    CControl& chk = form_->Add(ControlKind::CheckBox, "chkTopMost");
+    chk.SetChecked(1);
+    chk.SetEnabled(false);
+    CControl& upd = form_->Add(ControlKind::UpDown, "updInterval", 0);
+    upd.SetRange(100, 60000);
+    upd.SetValue(500);
+    CControl& tab = form_->Add(ControlKind::TabStrip, "SSTab1");
+    tab.SetTabs({"a", "b", "c"});
+    tab.SetSelectedTab(2);
+    CControl& lv = form_->Add(ControlKind::ListView, "lvwDebug");
+    lv.AddColumn({"Action", 1500, 0});
+    lv.AddColumn({"ms", 600, 1});
+    lv.AddRow({"frmMain.Form_Load.Start", "0"});
+    lv.AddRow({"", ""});
+    CControl& cbo = form_->Add(ControlKind::ComboBox, "cboSelectWave");
+    for (const char* e : {"Siren1", "Siren2", "Bird"})
+        cbo.AddItem(e);
+    cbo.SetListIndex(1);
+
+    EXPECT_EQ(Text(H(label)), "45.0");
+    EXPECT_FALSE(IsWindowVisible(H(label)));
+    RECT r;
+    GetWindowRect(H(label), &r);
+    EXPECT_EQ(r.right - r.left, 1500 / form_->TwipsPerPixelX());
+    EXPECT_EQ(SendMessageA(H(chk), BM_GETCHECK, 0, 0), BST_CHECKED);
+    EXPECT_FALSE(IsWindowEnabled(H(chk)));
+    EXPECT_EQ(SendMessageA(H(upd), UDM_GETPOS32, 0, 0), 500);
+    EXPECT_EQ(SendMessageA(H(tab), TCM_GETITEMCOUNT, 0, 0), 3);
+    EXPECT_EQ(SendMessageA(H(tab), TCM_GETCURSEL, 0, 0), 2);
+    EXPECT_EQ(SendMessageA(H(lv), LVM_GETITEMCOUNT, 0, 0), 2);
+    lv.ClearRows();
+    lv.AddRow({"x", "1"});
+    EXPECT_EQ(SendMessageA(H(lv), LVM_GETITEMCOUNT, 0, 0), 1);
+    EXPECT_EQ(SendMessageA(H(cbo), CB_GETCOUNT, 0, 0), 3);
+    EXPECT_EQ(SendMessageA(H(cbo), CB_GETCURSEL, 0, 0), 1);
+}
+
+TEST_F(Win32BackendTest, UserActionsComeBackAsEvents) {
+    CControl& chk = form_->Add(ControlKind::CheckBox, "chkAutoRun");
+    chk.Move(0, 0, 2000, 300);
+    int clicks = 0;
+    chk.Click = [&] { ++clicks; };
+    SendMessageA(H(chk), BM_CLICK, 0, 0);
+    EXPECT_EQ(chk.Checked(), 1);
+    EXPECT_EQ(clicks, 1);
+
+    CControl& upd = form_->Add(ControlKind::UpDown, "updFanLoLimit", 0);
+    upd.SetRange(500, 10000);
+    upd.SetIncrement(100);
+    upd.SetValue(1500);
+    NMUPDOWN nm{};
+    nm.hdr.hwndFrom = H(upd);
+    nm.hdr.code = UDN_DELTAPOS;
+    nm.iPos = 1500;
+    nm.iDelta = 1;
+    SendMessageA(static_cast<HWND>(form_->native), WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&nm));
+    EXPECT_EQ(upd.Value(), 1600); // the application's increment, not the control's 1
+    EXPECT_EQ(SendMessageA(H(upd), UDM_GETPOS32, 0, 0), 1600);
+
+    CControl& tab = form_->Add(ControlKind::TabStrip, "SSTab1");
+    tab.SetTabs({"a", "b", "c"});
+    tab.SetTabEnabled(1, false);
+    SendMessageA(H(tab), TCM_SETCURSEL, 1, 0); // the user picks the disabled tab
+    NMHDR sel{H(tab), 0, static_cast<UINT>(TCN_SELCHANGE)};
+    SendMessageA(static_cast<HWND>(form_->native), WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&sel));
+    EXPECT_EQ(tab.SelectedTab(), 0);
+    EXPECT_EQ(SendMessageA(H(tab), TCM_GETCURSEL, 0, 0), 0);
+}
+
+TEST_F(Win32BackendTest, PictureBoxPaintsItsChartAndTimersRunFromThePump) {
+    CControl& box = form_->Add(ControlKind::PictureBox, "picVoltWaveForm", 0);
+    box.Move(0, 0, 60 * form_->TwipsPerPixelX(), 30 * form_->TwipsPerPixelY());
+    CSystemClock clock;
+    CEventLoop loop(clock, &backend_);
+    classWaveForm chart(backend_, [&] { loop.DoEvents(); });
+    chart.Name(box);
+    chart.SetBaseLine(5.0f);
+    CTimer tmr(loop, "tmrGetVoltage");
+    int ticks = 0;
+    tmr.SetInterval(20);
+    tmr.Tick = [&] {
+        ++ticks;
+        chart.AddPoint(5.0f);
+    };
+    tmr.SetEnabled(true);
+    loop.RunFor(300);
+    EXPECT_GE(ticks, 5);
+    // The trace sits on the centre row of the box's canvas.
+    EXPECT_EQ(box.Canvas().Get(58, WaveRow32(chart.ScaleValue(5.0f))) & 0x00FF00, 0x00FF00u);
+}
+
+} // namespace
