@@ -33,7 +33,12 @@ template=$root/template
 work=$root/$version
 rm -rf "$work"
 mkdir -p "$work"
-cp -a "$template" "$work/prefix" || fail "cannot copy the Wine prefix"
+# The prefix's files are shared with the template through hard links; the
+# registry files, the only ones a run changes in place, are copied.
+cp -al "$template" "$work/prefix" || fail "cannot copy the Wine prefix"
+for reg in "$work/prefix"/*.reg; do
+    rm -f "$reg" && cp "$template/${reg##*/}" "$reg" || fail "cannot copy $reg"
+done
 export WINEPREFIX=$work/prefix
 trap 'wineserver -k >/dev/null 2>&1' EXIT
 
