@@ -77,8 +77,6 @@ sim::CSimMachine* SimulatedBoard() {
     h.machine = sim::CSimMachine::Load(board, h.error);
     if (h.machine)
         h.channel = std::make_unique<CSimDeviceChannel>(*h.machine);
-    else
-        std::fprintf(stderr, "Simulated board: %s\n", h.error.c_str());
     return h.machine.get();
 }
 
