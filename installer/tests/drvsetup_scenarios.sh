@@ -93,8 +93,8 @@ path_type() {
         sed -n 's/^    Path    \(REG_[A-Z_]*\)    .*/\1/p'
 }
 
-set_path() {
-    wine reg add "$env_key" /v Path /t REG_EXPAND_SZ /d "$1" /f >/dev/null 2>&1 ||
+set_path() { # text [type]
+    wine reg add "$env_key" /v Path /t "${2:-REG_EXPAND_SZ}" /d "$1" /f >/dev/null 2>&1 ||
         fail "cannot set Path"
 }
 
@@ -145,14 +145,16 @@ case-sensitive)
     expect_eq "Path" "$before;c:\\velto\\common\\.$entry" "$(path_value)"
     ;;
 long-path)
-    # A Path far longer than the first read buffer is read and kept whole.
+    # A Path far longer than the first read buffer is read and kept whole
+    # (and, as every Path written, stored as an expandable text).
     install_app
     long="$before"
     for i in $(seq 1 150); do long="$long;C:\\Tools\\Package$i\\bin"; done
     [ ${#long} -gt 3000 ] || fail "test Path too short"
-    set_path "$long"
+    set_path "$long" REG_SZ
     run "$folder"
     expect_eq "long Path" "$long$entry" "$(path_value)"
+    expect_eq "type of Path" REG_EXPAND_SZ "$(path_type)"
     no_messages
     ;;
 exact-buffer)
@@ -206,6 +208,16 @@ create-then-update)
     expect_eq "driver updates" 'root\portexii|PortexII.inf|1
 root\portexii|PortexII.inf|1' "$(cat "$updates")"
     no_messages
+    ;;
+shipped-inf)
+    # The shipped description file names the class the device is made in.
+    install_app inf fake-newdev
+    run "$folder"
+    expect_eq "devices" 1 "$(devices)"
+    class=$(wine reg query 'HKLM\System\CurrentControlSet\Enum\ROOT\SYSTEM' /s 2>/dev/null |
+        tr -d '\r' | sed -n 's/^    ClassGUID    REG_SZ    //p' | sort -u)
+    expect_eq "class of the device" '{4D36E97D-E325-11CE-BFC1-08002BE10318}' "$class"
+    expect_eq "driver updates" 'root\portexii|PortexII.inf|1' "$(cat "$updates")"
     ;;
 long-id-list)
     # A device whose hardware-id list is far longer than the first buffer,
