@@ -10,10 +10,12 @@ export WINEDLLOVERRIDES="mscoree,mshtml="
 export WINEARCH=win32
 (
     flock 9
-    if [ ! -f "$WINEPREFIX/.quarn-ready" ]; then
+    if [ ! -f "$WINEPREFIX/.quarn-xp" ]; then
         wineboot -i >/dev/null 2>&1
+        # The suite's home platform: the programs see Windows XP.
+        wine reg add 'HKCU\Software\Wine' /v Version /d winxp /f >/dev/null 2>&1
         wineserver -w
-        touch "$WINEPREFIX/.quarn-ready"
+        touch "$WINEPREFIX/.quarn-xp"
     fi
 ) 9>"$here/.wineprefix.lock"
 wine "$@"
