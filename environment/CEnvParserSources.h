@@ -1,4 +1,5 @@
-// The built-in model name and CPU brand sources of the parser. Internal to
+// Where the parser takes the board model name (the motherboard object's
+// reading of the BIOS text) and the CPU brand text (CCpu) from. Internal to
 // the environment library.
 #pragma once
 
@@ -11,9 +12,5 @@ void SetModelNameSource(TextSource source);
 void SetCpuBrandSource(TextSource source);
 int ModelName(char* buffer, int size);
 int CpuBrand(char* buffer, int size);
-
-// The board model from the BIOS identification text; 0 when it cannot be
-// read or does not fit with its NUL.
-int ReadBiosModelName(char* buffer, int size);
 
 } // namespace envdb
