@@ -184,6 +184,7 @@ void DrawTempIndex(ISurface& s) {
 }
 void DrawTempLimit(ISurface& s) {
     s.Fill(0, 0, s.Width(), s.Height(), C(200, 0, 0));
+    s.Line(0, 0, 0, s.Height(), C(120, 0, 0));
 }
 void DrawFanSmall(ISurface& s) {
     Fan(s, 0.3);

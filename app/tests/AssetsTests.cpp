@@ -172,7 +172,9 @@ TEST(Assets, FanAnimationsReadBackFrameForFrame) {
             for (int x = 0; x < kFanSize; ++x)
                 same += g.frames[f][y * kFanSize + x] == frames[f]->Get(x, y);
         EXPECT_EQ(same, static_cast<size_t>(kFanSize * kFanSize)) << f;
-        if (f > 0) EXPECT_NE(g.frames[f], g.frames[f - 1]) << "the fan turns";
+        if (f > 0) {
+            EXPECT_NE(g.frames[f], g.frames[f - 1]) << "the fan turns";
+        }
     }
 }
 
