@@ -36,6 +36,8 @@ int Buttons(WPARAM w) {
 } // namespace
 
 struct CWin32Backend::Impl {
+    CWin32Backend* owner = nullptr;
+    std::map<std::string, std::unique_ptr<ISurface>> pictures;
     HINSTANCE instance = GetModuleHandleA(nullptr);
     HFONT normalFont = nullptr;
     HFONT boldFont = nullptr;
@@ -229,10 +231,25 @@ LRESULT CWin32Backend::Impl::PictureMessage(CControl& c, HWND hwnd, UINT msg, WP
         RECT r;
         GetClientRect(hwnd, &r);
         HDC source = nullptr;
-        if (c.Kind() == ControlKind::PictureBox)
+        int w = r.right, h = r.bottom;
+        if (c.Kind() == ControlKind::PictureBox) {
             source = static_cast<HDC>(GdiSurfaceDC(c.Canvas()));
-        if (source) {
+        } else if (!c.Picture().empty()) {
+            // Images show their picture resource stretched to the control.
+            auto& picture = pictures[c.Picture()];
+            if (!picture) picture = owner->LoadPicture(c.Picture());
+            if (picture) {
+                source = static_cast<HDC>(GdiSurfaceDC(*picture));
+                w = picture->Width();
+                h = picture->Height();
+            }
+        }
+        if (source && w == r.right && h == r.bottom) {
             BitBlt(dc, 0, 0, r.right, r.bottom, source, 0, 0, SRCCOPY);
+        } else if (source) {
+            SetStretchBltMode(dc, HALFTONE);
+            SetBrushOrgEx(dc, 0, 0, nullptr);
+            StretchBlt(dc, 0, 0, r.right, r.bottom, source, 0, 0, w, h, SRCCOPY);
         } else {
             FillRect(dc, &r, Brush(Resolve(c.BackColor())));
         }
@@ -339,6 +356,7 @@ void CWin32Backend::Impl::SyncTip(CControl& c) {
 }
 
 CWin32Backend::CWin32Backend() : impl_(std::make_unique<Impl>()) {
+    impl_->owner = this;
     INITCOMMONCONTROLSEX icc{sizeof(INITCOMMONCONTROLSEX),
                              ICC_TAB_CLASSES | ICC_LISTVIEW_CLASSES | ICC_UPDOWN_CLASS |
                                  ICC_USEREX_CLASSES | ICC_BAR_CLASSES | ICC_STANDARD_CLASSES};
@@ -373,6 +391,7 @@ CWin32Backend::~CWin32Backend() {
         RemovePropA(f.first, "ZazaBackend");
     for (auto& b : impl_->brushes)
         DeleteObject(b.second);
+    impl_->pictures.clear();
     DeleteObject(impl_->normalFont);
     DeleteObject(impl_->boldFont);
 }

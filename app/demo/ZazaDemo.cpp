@@ -79,6 +79,25 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR cmdLine, int) {
     CControl& volt = form.Add(ControlKind::Label, "lblCurVolt", 0);
     volt.Move(3600, 3600, 1200, 300);
 
+    // Title buttons with their hover pictures, and the temperature faces.
+    for (int i = 0; i < 3; ++i) {
+        CControl& ball = form.Add(ControlKind::Image, "imgBall", i);
+        ball.Move(5200 + i * 300, 600, 13 * form.TwipsPerPixelX(), 13 * form.TwipsPerPixelY());
+        const std::string key = "PIC_BALL_" + std::to_string(i);
+        ball.SetPicture(key + (i == 2 ? "1" : "0"));
+        ball.MouseMove = [&ball, key](const MouseEvent&) { ball.SetPicture(key + "1"); };
+    }
+    const char* faces[] = {"FACE_COOL", "FACE_MID", "FACE_HOT"};
+    for (int i = 0; i < 3; ++i) {
+        CControl& face = form.Add(ControlKind::Image, "imgTempIndex", i);
+        face.Move(5200 + i * 420, 3360, 16 * form.TwipsPerPixelX(), 16 * form.TwipsPerPixelY());
+        face.SetPicture(faces[i]);
+        face.SetToolTip(faces[i]);
+    }
+    CControl& bar = form.Add(ControlKind::Image, "imgTempBar", 0);
+    bar.Move(5200, 3840, 1200, 8 * form.TwipsPerPixelY());
+    bar.SetPicture("PIC_TEMPBAR");
+
     form.SetVisible(true);
 
     double phase = 0;
