@@ -403,7 +403,6 @@ void CSimHwMonitor::Advance() {
     // only moves forward.
     if (now <= s_->lastMs) return;
     const uint64_t dt = now - s_->lastMs;
-    if (dt > kCatchUpMs) s_->originMs += dt - kCatchUpMs; // scripted events keep their pace
     Simulate(std::min(dt, kCatchUpMs));
     s_->lastMs = now;
     RefreshLive();
