@@ -64,7 +64,7 @@ void COsServices::ShowMessage(const std::string& text, const std::string& captio
         AppendMessageLog(log, caption, text);
         return;
     }
-    MessageBoxA(nullptr, text.c_str(), caption.c_str(), MB_OK | MB_ICONEXCLAMATION);
+    MessageBoxA(nullptr, text.c_str(), caption.c_str(), MB_OK | MB_ICONERROR);
 }
 
 void COsServices::Sleep(uint32_t milliseconds) { ::Sleep(milliseconds); }
