@@ -296,6 +296,22 @@ void CForm::Move(int left, int top, int width, int height) {
     Changed(Prop::Bounds);
 }
 
+ISurface& CForm::Canvas() {
+    const int w = width_ / twipsPerPixelX_, h = height_ / twipsPerPixelY_;
+    if (!canvas_ || canvas_->Width() != w || canvas_->Height() != h) {
+        auto fresh = backend_.CreateSurface(w, h);
+        if (canvas_)
+            fresh->Blit(0, 0, std::min(w, canvas_->Width()), std::min(h, canvas_->Height()),
+                        *canvas_, 0, 0, BlitOp::Copy);
+        canvas_ = std::move(fresh);
+    }
+    return *canvas_;
+}
+
+void CForm::Refresh() {
+    Changed(Prop::Canvas);
+}
+
 void CForm::SetTwipsPerPixel(int x, int y) {
     twipsPerPixelX_ = std::max(x, 1);
     twipsPerPixelY_ = std::max(y, 1);

@@ -291,6 +291,13 @@ public:
     int TwipsPerPixelY() const { return twipsPerPixelY_; }
     void SetTwipsPerPixel(int x, int y);
 
+    // The form's own persistent picture (its skin), the size of the form in
+    // pixels, drawn behind every control; created on first use. Refresh
+    // shows a change.
+    ISurface& Canvas();
+    bool HasCanvas() const { return canvas_ != nullptr; }
+    void Refresh();
+
     std::function<void(const MouseEvent&)> MouseDown;
     std::function<void(const MouseEvent&)> MouseMove;
     std::function<void(const MouseEvent&)> MouseUp;
@@ -319,6 +326,7 @@ private:
     int left_ = 0, top_ = 0, width_ = 4800, height_ = 3600;
     int twipsPerPixelX_ = 15, twipsPerPixelY_ = 15;
     int front_ = 0, back_ = 0;
+    std::unique_ptr<ISurface> canvas_;
 };
 
 } // namespace zaza

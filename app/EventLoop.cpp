@@ -94,6 +94,10 @@ void CEventLoop::RunPosted() {
 void CEventLoop::DoEvents() {
     RunPosted();
     if (pump_ && !pump_->PumpPending()) quit_ = true;
+    FireDueTimers();
+}
+
+void CEventLoop::FireDueTimers() {
     const uint64_t now = clock_.Now();
     // Each timer fires at most once per pump, as each has at most one tick
     // message waiting.

@@ -104,6 +104,10 @@ public:
     // Lets waiting window events run: posted events, the pump's messages and
     // every timer that is due now and not running.
     void DoEvents();
+    // Only the timer part of DoEvents: every timer due now and not running
+    // fires once. For a backend whose modal loops (message boxes, menus)
+    // would otherwise hold the timers.
+    void FireDueTimers();
 
     // Lets time pass on the clock, firing every timer when it falls due, in
     // order of due time; handlers see the clock at their due time. With a

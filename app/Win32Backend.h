@@ -27,6 +27,10 @@ public:
     void ControlChanged(CControl& control, Prop p) override;
     std::unique_ptr<ISurface> CreateSurface(int width, int height) override;
 
+    // Lets the loop's timers fire inside modal loops too (message boxes,
+    // menus, window moves). One loop per process.
+    void AttachLoop(CEventLoop& loop);
+
     bool PumpPending() override;
     void WaitForMessage(uint32_t milliseconds) override;
 

@@ -17,6 +17,9 @@ namespace {
 const char kFormClass[] = "ZazaForm";
 const char kPictureClass[] = "ZazaPicture";
 
+// The loop whose timers the thread timer wakes (AttachLoop).
+CEventLoop* g_attached = nullptr;
+
 COLORREF Resolve(Colour c) {
     // 0x800000nn names a system colour, as in the form runtime.
     if (c & 0x80000000u) return GetSysColor(static_cast<int>(c & 0xFF));
@@ -46,6 +49,7 @@ struct CWin32Backend::Impl {
     std::map<CForm*, HWND> tooltips;
     std::map<COLORREF, HBRUSH> brushes;
     std::map<CControl*, size_t> rowsShown, columnsShown;
+    UINT_PTR wakeTimer = 0;
 
     HBRUSH Brush(COLORREF c) {
         auto it = brushes.find(c);
@@ -130,6 +134,16 @@ static LRESULT CALLBACK PictureProc(HWND hwnd, UINT msg, WPARAM w, LPARAM l) {
 
 LRESULT CWin32Backend::Impl::FormMessage(CForm& form, HWND hwnd, UINT msg, WPARAM w, LPARAM l) {
     switch (msg) {
+    case WM_ERASEBKGND:
+        if (form.HasCanvas()) {
+            if (HDC source = static_cast<HDC>(GdiSurfaceDC(form.Canvas()))) {
+                RECT r;
+                GetClientRect(hwnd, &r);
+                BitBlt(reinterpret_cast<HDC>(w), 0, 0, r.right, r.bottom, source, 0, 0, SRCCOPY);
+                return 1;
+            }
+        }
+        break;
     case WM_CTLCOLORSTATIC:
     case WM_CTLCOLOREDIT:
     case WM_CTLCOLORBTN:
@@ -387,6 +401,8 @@ CWin32Backend::CWin32Backend() : impl_(std::make_unique<Impl>()) {
 }
 
 CWin32Backend::~CWin32Backend() {
+    if (impl_->wakeTimer) KillTimer(nullptr, impl_->wakeTimer);
+    g_attached = nullptr;
     for (auto& f : impl_->forms)
         RemovePropA(f.first, "ZazaBackend");
     for (auto& b : impl_->brushes)
@@ -457,6 +473,9 @@ void CWin32Backend::FormChanged(CForm& form, Prop p) {
     case Prop::ZOrder:
         SetWindowPos(h, form.TopMost() ? HWND_TOPMOST : HWND_NOTOPMOST, 0, 0, 0, 0,
                      SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+        break;
+    case Prop::Canvas:
+        InvalidateRect(h, nullptr, TRUE);
         break;
     default:
         break;
@@ -618,6 +637,19 @@ void CWin32Backend::ControlChanged(CControl& c, Prop p) {
 
 std::unique_ptr<ISurface> CWin32Backend::CreateSurface(int width, int height) {
     return CreateGdiSurface(width, height);
+}
+
+namespace {
+void CALLBACK TimerWake(HWND, UINT, UINT_PTR, DWORD) {
+    if (g_attached) g_attached->FireDueTimers();
+}
+} // namespace
+
+void CWin32Backend::AttachLoop(CEventLoop& loop) {
+    g_attached = &loop;
+    // A thread timer's message is dispatched by every message loop, modal
+    // ones included, so the form timers keep ticking under a message box.
+    if (!impl_->wakeTimer) impl_->wakeTimer = SetTimer(nullptr, 0, 10, TimerWake);
 }
 
 bool CWin32Backend::PumpPending() {

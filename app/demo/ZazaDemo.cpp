@@ -7,6 +7,7 @@
 #include "app/EventLoop.h"
 #include "app/Win32Backend.h"
 #include "app/classWaveForm.h"
+#include "app/modGUI.h"
 
 #include <windows.h>
 
@@ -22,14 +23,17 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR cmdLine, int) {
     CWin32Backend backend;
     CSystemClock clock;
     CEventLoop loop(clock, &backend);
+    backend.AttachLoop(loop);
 
     CForm form(backend, "frmMain");
     form.SetCaption("Tranqo V5");
     form.Move(600, 600, 7200, 6000);
     form.Close = [&] { loop.Quit(); };
+    modGUI::DrawMacStyle(form.Canvas());
+    modGUI::DrawRim(form.Canvas());
 
     CControl& tabs = form.Add(ControlKind::TabStrip, "SSTab1");
-    tabs.Move(120, 120, 6800, 5200);
+    tabs.Move(240, 240, 6600, 5000);
     tabs.SetTabs({"Monitor", "Voltage", "Tranqo", "Options", "Information"});
     tabs.SetTabEnabled(2, false);
 

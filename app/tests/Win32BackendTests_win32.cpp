@@ -130,4 +130,37 @@ TEST_F(Win32BackendTest, PictureBoxPaintsItsChartAndTimersRunFromThePump) {
     EXPECT_EQ(box.Canvas().Get(58, WaveRow32(chart.ScaleValue(5.0f))) & 0x00FF00, 0x00FF00u);
 }
 
+DWORD WINAPI CloseTestBoxLater(LPVOID done) {
+    if (WaitForSingleObject(static_cast<HANDLE>(done), 5000) == WAIT_OBJECT_0) return 0;
+    if (HWND box = FindWindowA("#32770", "Tranqo V5 test")) PostMessageA(box, WM_CLOSE, 0, 0);
+    return 0;
+}
+
+TEST_F(Win32BackendTest, TimersKeepTickingUnderAMessageBox) {
+    CSystemClock clock;
+    CEventLoop loop(clock, &backend_);
+    backend_.AttachLoop(loop);
+    CTimer tmr(loop, "tmrShowWarning");
+    int ticks = 0;
+    tmr.SetInterval(50);
+    tmr.Tick = [&] {
+        // The box's own loop dispatches this tick; after a few, close the box.
+        if (++ticks >= 3)
+            if (HWND box = FindWindowA("#32770", "Tranqo V5 test"))
+                PostMessageA(box, WM_CLOSE, 0, 0);
+    };
+    tmr.SetEnabled(true);
+    // A safety net so that a failure cannot hang the run: close it anyway.
+    HANDLE done = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    HANDLE guard = CreateThread(nullptr, 0, CloseTestBoxLater, done, 0, nullptr);
+    const DWORD start = GetTickCount();
+    MessageBoxA(static_cast<HWND>(form_->native), "modal", "Tranqo V5 test", MB_OK);
+    EXPECT_GE(ticks, 3);
+    EXPECT_LT(GetTickCount() - start, 4000u) << "closed by the tick, not by the safety net";
+    SetEvent(done);
+    WaitForSingleObject(guard, INFINITE);
+    CloseHandle(guard);
+    CloseHandle(done);
+}
+
 } // namespace
