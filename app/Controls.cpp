@@ -288,6 +288,12 @@ void CForm::SetTopMost(bool on) {
     Changed(Prop::ZOrder);
 }
 
+void CForm::SetBorderless(bool on) {
+    if (on == borderless_) return;
+    borderless_ = on;
+    Changed(Prop::Style);
+}
+
 void CForm::Move(int left, int top, int width, int height) {
     left_ = left;
     top_ = top;

@@ -60,6 +60,7 @@ enum class Prop {
     Picture,
     ZOrder,
     Canvas,
+    Style,
 };
 
 enum MouseButton : int { kLeftButton = 1, kRightButton = 2, kMiddleButton = 4 };
@@ -280,6 +281,10 @@ public:
     void SetState(WindowState s);
     bool TopMost() const { return topMost_; }
     void SetTopMost(bool on);
+    // A skinned window without the system's caption and border: its outer
+    // size is its inner size.
+    bool Borderless() const { return borderless_; }
+    void SetBorderless(bool on);
     // Outer position and size in twips on the screen.
     int Left() const { return left_; }
     int Top() const { return top_; }
@@ -323,6 +328,7 @@ private:
     bool visible_ = false;
     WindowState state_ = WindowState::Normal;
     bool topMost_ = false;
+    bool borderless_ = false;
     int left_ = 0, top_ = 0, width_ = 4800, height_ = 3600;
     int twipsPerPixelX_ = 15, twipsPerPixelY_ = 15;
     int front_ = 0, back_ = 0;

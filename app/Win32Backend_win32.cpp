@@ -477,6 +477,15 @@ void CWin32Backend::FormChanged(CForm& form, Prop p) {
     case Prop::Canvas:
         InvalidateRect(h, nullptr, TRUE);
         break;
+    case Prop::Style: {
+        const LONG framed = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
+        LONG style = GetWindowLongA(h, GWL_STYLE) & ~(framed | WS_POPUP);
+        style |= form.Borderless() ? WS_POPUP : framed;
+        SetWindowLongA(h, GWL_STYLE, style);
+        SetWindowPos(h, nullptr, 0, 0, 0, 0,
+                     SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
+        break;
+    }
     default:
         break;
     }
@@ -631,6 +640,8 @@ void CWin32Backend::ControlChanged(CControl& c, Prop p) {
         break;
     case Prop::Canvas:
         InvalidateRect(h, nullptr, FALSE);
+        break;
+    case Prop::Style:
         break;
     }
 }

@@ -29,6 +29,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR cmdLine, int) {
     form.SetCaption("Tranqo V5");
     form.Move(600, 600, 7200, 6000);
     form.Close = [&] { loop.Quit(); };
+    form.SetBorderless(true);
     modGUI::DrawMacStyle(form.Canvas());
     modGUI::DrawRim(form.Canvas());
 
