@@ -329,6 +329,30 @@ TEST(SmartFanLifecycle, ARealTenSecondWaitEndsAtTheStop) {
     EXPECT_EQ(b.Duty(1), 0xFF);
 }
 
+// Exit at arbitrary points of real rounds (between chip operations, in a
+// CPU sample, in the interval): once it returns the fan is at its top step
+// and no round of the old worker writes after it.
+TEST(SmartFanLifecycle, ExitAtAnyPointOfARoundLeavesTheTopStep) {
+    struct QuietServices : CSmartFanServices {
+        int CpuUsage() override { return 10; }
+        void Log(const char*) override {}
+    } quiet;
+    SmartBoard b;
+    ScopedSmartFanServices real(quiet);
+    for (int i = 0; i < 40; ++i) {
+        SCOPED_TRACE(i);
+        b.SetTemperature(1, 35 + i % 2);
+        ASSERT_EQ(b.mb->FanSmartModeEnter(1, 1, 30.0, 60.0, 1 + i % 3, &kTable, i % 5, 1), 1);
+        std::this_thread::sleep_for(std::chrono::microseconds(50 * (i % 8)));
+        ASSERT_EQ(b.mb->FanSmartModeExit(1), 1);
+        EXPECT_EQ(b.Duty(1), 0xFF);
+        b.Chip().Poke(0, b.dutyRegs[0], 0x00);
+        b.Chip().Release(0, b.dutyRegs[0]);
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+        EXPECT_EQ(b.Duty(1), 0x00) << "nothing writes after the exit";
+    }
+}
+
 // A top step that cannot be written is reported; the worker is gone anyway.
 TEST(SmartFanLifecycle, ExitReportsATopStepThatCouldNotBeWritten) {
     SmartBoard b;
