@@ -5,6 +5,7 @@
 #include "hwaccess/Hal.h"
 
 #include "driver/DriverRequests.h"
+#include "hwaccess/BusLock.h"
 #include "hwaccess/HalState.h"
 
 #include <cstring>
@@ -84,8 +85,14 @@ uint32_t PciAddress(uint16_t bus, uint16_t device, uint16_t function, uint8_t re
            static_cast<uint32_t>(function & 0xFF) << 8 | (reg & 0xFCu);
 }
 
+// Each configuration cycle (the address at 0xCF8, then its data at 0xCFC)
+// holds the PCI bus so that no other user's cycle can slip between the two;
+// a wide access holds it across all its byte cycles.
 int PciReadByte(uint8_t* value, uint16_t device, uint16_t function, uint8_t reg, uint16_t bus) {
     *value = 0;
+    CBusGuard pci(Bus::Pci);
+    if (!pci)
+        return 0;
     if (!HalSetIoPortValDword(0xCF8, PciAddress(bus, device, function, reg)))
         return 0;
     uint32_t dword = 0;
@@ -96,6 +103,9 @@ int PciReadByte(uint8_t* value, uint16_t device, uint16_t function, uint8_t reg,
 }
 
 int PciWriteByte(uint8_t value, uint16_t device, uint16_t function, uint8_t reg, uint16_t bus) {
+    CBusGuard pci(Bus::Pci);
+    if (!pci)
+        return 0;
     if (!HalSetIoPortValDword(0xCF8, PciAddress(bus, device, function, reg)))
         return 0;
     uint32_t dword = 0;
@@ -110,6 +120,9 @@ int PciWriteByte(uint8_t value, uint16_t device, uint16_t function, uint8_t reg,
 int PciReadWide(uint32_t* value, unsigned n, uint16_t device, uint16_t function, uint8_t reg,
                 uint16_t bus) {
     *value = 0;
+    CBusGuard pci(Bus::Pci);
+    if (!pci)
+        return 0;
     uint32_t v = 0;
     for (unsigned i = 0; i < n; ++i) {
         uint8_t b = 0;
@@ -123,6 +136,9 @@ int PciReadWide(uint32_t* value, unsigned n, uint16_t device, uint16_t function,
 
 int PciWriteWide(uint32_t value, unsigned n, uint16_t device, uint16_t function, uint8_t reg,
                  uint16_t bus) {
+    CBusGuard pci(Bus::Pci);
+    if (!pci)
+        return 0;
     for (unsigned i = 0; i < n; ++i)
         if (!PciWriteByte(static_cast<uint8_t>(value >> (8 * i)), device, function,
                           static_cast<uint8_t>(reg + i), bus))
