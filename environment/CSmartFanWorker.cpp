@@ -242,7 +242,6 @@ void CSmartFanWorker::Run() {
 }
 
 bool CSmartFanWorker::Round(int& step, double& previous, uint32_t& wait) {
-    rounds_.fetch_add(1);
     IHwMonitor& chip = *block_.FanChip;
     const int fanPin = static_cast<int>(FanPin());
     Log(kSmartFanSeparator);

@@ -143,14 +143,11 @@ public:
     // and returns once it has ended. The fan keeps its last duty. Never call
     // from the worker's own thread.
     void Stop();
-    bool Running() const { return thread_.joinable(); }
 
     const _SMARTFANPARAM_& Block() const { return block_; }
     CSmartFanServices& Services() { return services_; }
     // The remembered step (the one last written below Max).
     int Step() const { return step_.load(); }
-    // Rounds begun so far.
-    uint64_t Rounds() const { return rounds_.load(); }
 
 private:
     void Run();
@@ -166,5 +163,4 @@ private:
     CSmartFanStop stop_;
     std::thread thread_;
     std::atomic<int> step_;
-    std::atomic<uint64_t> rounds_{0};
 };
