@@ -65,6 +65,32 @@ TEST(SmartFanEnter, RefusesParametersOutsideTheirRanges) {
     EXPECT_TRUE(b.services->Lines().empty()) << "a refused entry logs nothing";
 }
 
+// Entries the board cannot carry out are refused rather than reported as
+// running: no database, a fan or temperature the record does not have, a
+// first temperature that cannot be read.
+TEST(SmartFanEnter, RefusesWhatTheBoardCannotDo) {
+    SmartBoard b;
+    {
+        CVeltoMotherboard none("no-such-folder/QuarnEnv.ini");
+        EXPECT_EQ(none.FanSmartModeEnter(1, 1, 30.0, 60.0, 2, &kTable, 2, 3), 0);
+        EXPECT_EQ(none.IsFanSmartModeRunning(1), 0);
+    }
+    _ENVIRONMENTDATA_* record = b.mb->Parser()->ReadEnvData();
+    const uint32_t fanPin = record->FanPin[0], tempPin = record->TempPin[0];
+    record->FanPin[0] = 0;
+    EXPECT_EQ(b.mb->FanSmartModeEnter(1, 1, 30.0, 60.0, 2, &kTable, 2, 3), 0) << "no fan 1";
+    record->FanPin[0] = fanPin;
+    record->TempPin[0] = 0;
+    EXPECT_EQ(b.mb->FanSmartModeEnter(1, 1, 30.0, 60.0, 2, &kTable, 2, 3), 0) << "no temp 1";
+    record->TempPin[0] = tempPin;
+    hal::State().ready.store(0);
+    EXPECT_EQ(b.mb->FanSmartModeEnter(1, 1, 30.0, 60.0, 2, &kTable, 2, 3), 0) << "unreadable";
+    hal::State().ready.store(1);
+    EXPECT_EQ(b.mb->IsFanSmartModeRunning(1), 0);
+    EXPECT_TRUE(b.services->Lines().empty());
+    EXPECT_EQ(b.Duty(1), 0x38) << "the fan was not touched";
+}
+
 TEST(SmartFanEnter, AcceptsTheEdgesOfEveryRange) {
     const _FANSTEPTABLE_ limited15 = {1, {0, 4, 8, 12, 15}};
     const _FANSTEPTABLE_ raw255 = {0, {0, 64, 128, 200, 255}};
