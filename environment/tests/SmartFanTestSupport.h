@@ -154,9 +154,11 @@ private:
 // The W83627HF board of the shipped database: fans 1 and 2 on the PWM
 // outputs 0x5A and 0x5B, temperature 1 on VTIN2.
 struct SmartBoard {
-    SmartBoard() {
+    // The built-in board, or one described by a profile text.
+    explicit SmartBoard(const std::string& profile = "") {
         std::string error;
-        machine = sim::CSimMachine::Load("w83627hf", error);
+        machine = profile.empty() ? sim::CSimMachine::Load("w83627hf", error)
+                                  : sim::CSimMachine::FromText(profile, "smartfan.board");
         EXPECT_NE(machine, nullptr) << error;
         machine->Clock().SetManual();
         hal::UseMachine(machine.get());

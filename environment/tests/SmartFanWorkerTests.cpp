@@ -4,11 +4,13 @@
 #include "SmartFanTestSupport.h"
 #include "environment/CSmartFanWorkerTexts.h"
 #include "hwmonitor/IHwMonitor.h"
+#include "sim/BoardProfile.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cmath>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -266,6 +268,43 @@ TEST(SmartFanRounds, AnUnreadableTemperatureSendsTheFanToTheTop) {
     EXPECT_EQ(b.Duty(1), 0xFF);
     EXPECT_EQ(worker.Step(), 1) << "the remembered step stays";
     worker.Stop();
+}
+
+// The board's own physics in the loop: the CPU temperature (VTIN2, cooled
+// by fan 1) heats past Max by a scripted event and cools again; the worker
+// drives fan 1 to its top step while the board is too hot and lets it slow
+// down once it has cooled.
+TEST(SmartFanRounds, FollowsTheBoardThroughAHeatEvent) {
+    std::string profile;
+    {
+        std::string line;
+        std::istringstream builtin(sim::FindBuiltinBoard("w83627hf")->text);
+        while (std::getline(builtin, line))
+            if (line.rfind("temp2.", 0) != 0) profile += line + "\n";
+    }
+    profile += "temp2.c = 36\ntemp2.rise = 10\ntemp2.fan = 1\ntemp2.lag_s = 2\n"
+               "temp2.events = 60:75:5, 150:36:5\nnoise.temp = 0\n";
+    SmartBoard b(profile);
+    const _FANSTEPTABLE_ running = {0, {0x60, 0x80, 0xA0, 0xC0, 0xFF}};
+    ASSERT_EQ(b.mb->FanSmartModeEnter(1, 1, 30.0, 60.0, 2, &running, 2, 3), 1);
+    uint32_t pause = b.services->AwaitRoundEnd();
+    auto runUntil = [&](uint64_t ms) {
+        while (b.services->Now() < ms)
+            pause = b.services->NextRound();
+    };
+    runUntil(50000);
+    EXPECT_EQ(pause, 3000u);
+    EXPECT_LT(b.mb->GetTemperatureC(1, nullptr), 50.0);
+
+    runUntil(100000);
+    EXPECT_GT(b.mb->GetTemperatureC(1, nullptr), 60.0);
+    EXPECT_EQ(pause, kSmartFanOverMaxPauseMs) << "above Max the worker looks again soon";
+    EXPECT_EQ(b.Duty(1), 0xFF);
+
+    runUntil(400000);
+    EXPECT_LT(b.mb->GetTemperatureC(1, nullptr), 45.0);
+    EXPECT_EQ(pause, 3000u);
+    EXPECT_LT(b.Duty(1), 0xFF) << "cool again: the fan slows down";
 }
 
 // --- Second entry, exit, destruction --------------------------------------------
