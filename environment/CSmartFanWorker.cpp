@@ -234,10 +234,17 @@ uint32_t CSmartFanWorker::TempPin() const {
 void CSmartFanWorker::Run() {
     int step = block_.InitialStep;
     double previous = block_.FirstTemp;
-    while (!stop_.Requested()) {
-        uint32_t wait = 0;
-        if (!Round(step, previous, wait)) return;
-        if (!services_.Wait(stop_, wait)) return;
+    try {
+        while (!stop_.Requested()) {
+            uint32_t wait = 0;
+            if (!Round(step, previous, wait)) return;
+            if (!services_.Wait(stop_, wait)) return;
+        }
+    } catch (...) {
+        // Out of memory for a log line: nothing may leave the thread, and a
+        // fan that is no longer driven is left at its top step.
+        block_.FanChip->SetFanSpeed(static_cast<int>(FanPin()),
+                                    block_.StepTable.Steps[kSmartFanTopStep], 0);
     }
 }
 
