@@ -143,14 +143,15 @@ int CVeltoMotherboardW::GetFanSpeed(int fan, char16_t* label) {
         m_fanChip->SetFanDivisor(pin, divisor);
     }
 
+    // A failed read among the three gives no reading to compare.
     int smallest = INT_MAX;
     int result = -1;
     for (int i = 0; i < kFanSamples; ++i) {
         int sample = -1;
         result = m_fanChip->GetFanSpeed(pin, &sample, &unused);
-        smallest = std::min(smallest, sample);
+        if (result == 1) smallest = std::min(smallest, sample);
     }
-    return result < 0 ? -1 : smallest;
+    return result < 0 || smallest == INT_MAX ? -1 : smallest;
 }
 
 int CVeltoMotherboardW::SetFanSpeed(int fan, int value) {

@@ -64,7 +64,8 @@ public:
     //
     // A fan is read with divisor 4; a failed reading (the count overflowed)
     // doubles the divisor up to 16, a reading of 0 halves it down to 2; then
-    // the smallest of three readings is reported, -1 when the last failed.
+    // the smallest of three readings is reported (a failed read is no
+    // reading), -1 when the last failed.
     int GetFanSpeed(int fan, char16_t* label);
     int SetFanSpeed(int fan, int value);
     double GetTemperatureC(int index, char16_t* label);
