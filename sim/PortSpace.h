@@ -62,7 +62,9 @@ private:
     bool Faulted(uint16_t port);
     void Record(uint16_t port, uint32_t value, unsigned width, bool write);
 
-    mutable std::mutex mutex_;
+    // Recursive: a device may move itself from inside an access (a base
+    // register rewritten through 0xCFC maps the block at its new base).
+    mutable std::recursive_mutex mutex_;
     std::vector<Range> ranges_;
     bool tracing_ = false;
     std::vector<PortAccess> trace_;
