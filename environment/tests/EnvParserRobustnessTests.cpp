@@ -46,7 +46,6 @@ const char* const kPieces[] = {
     "\r\n",
     "\r",
     "\n",
-    std::string(1, '\0').c_str(),
     "\xFF\xFE",
     "\xE9\x81",
 };
