@@ -19,7 +19,13 @@ std::vector<uint8_t> Query(const char* name) {
     EXPECT_EQ(os::Os().QueryPerformanceData(name, nullptr, &size), os::kErrMoreData);
     std::vector<uint8_t> b(size);
     uint32_t small = size - 1;
-    EXPECT_EQ(os::Os().QueryPerformanceData(name, b.data(), &small), os::kErrMoreData);
+    // Processes may have ended since the size was taken, and then the block
+    // fits; a block that does not fit is refused, never cut short.
+    const long shortResult = os::Os().QueryPerformanceData(name, b.data(), &small);
+    if (shortResult == os::kOk)
+        EXPECT_LE(small, size - 1);
+    else
+        EXPECT_EQ(shortResult, os::kErrMoreData);
     // Processes may come and go between the calls: leave some room.
     b.resize(size + 65536);
     uint32_t got = static_cast<uint32_t>(b.size());
