@@ -45,9 +45,11 @@ run_flavour() {
         return 1
     fi
     echo "== $name: running the native tests"
-    log="$dir/sanitize-tests.log"
+    # CTest keeps every test's whole output here, passed tests' included.
+    log="$dir/Testing/Temporary/LastTest.log"
     local status=0
-    ctest --test-dir "$dir" --output-on-failure --output-log "$log" -j "$jobs" || status=1
+    rm -f "$log"
+    ctest --test-dir "$dir" --output-on-failure -j "$jobs" || status=1
     if grep -Eq "$report_pattern" "$log"; then
         echo "sanitize.sh: $name reports in $log:" >&2
         grep -E "$report_pattern" "$log" | sort | uniq -c >&2
