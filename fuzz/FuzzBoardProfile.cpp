@@ -1,0 +1,63 @@
+// The simulated board's profile reader on arbitrary text: a profile is
+// either refused with a ProfileError or builds a board, and a built board
+// runs: its hardware monitor answers register reads while its physics
+// moves on, and every reading stays a number.
+#include "fuzz/FuzzTargets.h"
+#include "sim/BoardProfile.h"
+#include "sim/SimHwMonitor.h"
+#include "sim/SimMachine.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+namespace {
+
+// The registers a monitoring program reads: voltages, temperature 1, the
+// fan counts, divisors and the bank select.
+constexpr uint8_t kRegisters[] = {0x20, 0x22, 0x24, 0x27, 0x28, 0x29, 0x2A, 0x47, 0x4B, 0x4E};
+
+void Run(sim::CSimMachine& machine) {
+    machine.Clock().SetManual();
+    sim::CSimHwMonitor* hm = machine.HwMonitor();
+    for (uint32_t i = 0; i < sim::CSimMachine::kBiosTextLength; ++i)
+        machine.Memory().Read(sim::CSimMachine::kBiosTextAddress + i);
+    if (!hm) return;
+    const uint16_t address = hm->AddressPort();
+    // Four reads a minute of board time apart (the longest step the physics
+    // takes at once is ten minutes; a minute covers the fans' and the
+    // temperatures' lags and the scripted events' starts).
+    for (int round = 0; round < 4; ++round) {
+        machine.Clock().Advance(60000);
+        for (uint8_t reg : kRegisters) {
+            uint32_t value = 0;
+            machine.Ports().Write(address, reg, 1);
+            machine.Ports().Read(static_cast<uint16_t>(address + 1), 1, value);
+        }
+        hm->Step();
+        for (int n = 0; n < 3; ++n) {
+            FuzzCheck(std::isfinite(hm->FanRpm(n)) && hm->FanRpm(n) >= 0, "fan speed");
+            FuzzCheck(std::isfinite(hm->FanDrive(n)), "fan drive");
+            FuzzCheck(std::isfinite(hm->Temperature(n)), "temperature");
+        }
+    }
+}
+
+} // namespace
+
+int FuzzBoardProfile(const uint8_t* data, size_t size) {
+    // Every program of the fuzzer has a board of its own, never a shared file.
+    static const bool unshared = (unsetenv("QUARN_SIM_STATE"), true);
+    (void)unshared;
+    const std::string text(reinterpret_cast<const char*>(data), size);
+    std::unique_ptr<sim::CSimMachine> machine;
+    try {
+        machine = sim::CSimMachine::FromText(text, "fuzz.board");
+    } catch (const sim::ProfileError&) {
+        return 0; // refused, with its file and line
+    }
+    FuzzCheck(machine != nullptr, "a profile that was not refused builds a board");
+    Run(*machine);
+    return 0;
+}

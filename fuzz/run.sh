@@ -1,0 +1,90 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets in build/fuzz (clang, the whole tree
+# instrumented for coverage, AddressSanitizer and UndefinedBehaviorSanitizer)
+# and runs each target for a bounded time from its seed corpus, after
+# replaying its seeds and regression inputs. Any crash, hang (an input that
+# runs longer than the timeout), leak or sanitizer report fails the run; the
+# executions of each target are printed.
+#
+# Needs the Debian packages clang and libclang-rt-14-dev (the fuzzer and
+# sanitizer runtimes), besides what the native build needs.
+#
+#   fuzz/run.sh                  every target, FUZZ_SECONDS each (15)
+#   fuzz/run.sh perfdata         one target
+#
+# FUZZ_BUILD_DIR sets the build folder, JOBS the parallel build jobs. New
+# inputs the fuzzer finds go to a scratch folder in the build folder, never
+# into the committed corpora; a failing input is saved as
+# build/fuzz/findings/<target>/crash-..., to be fixed and then kept in
+# fuzz/regressions/<target>/.
+set -uo pipefail
+cd "$(dirname "$0")/.."
+
+build=${FUZZ_BUILD_DIR:-build/fuzz}
+seconds=${FUZZ_SECONDS:-15}
+timeout_s=${FUZZ_TIMEOUT:-10}
+jobs=${JOBS:-$(nproc)}
+all_targets=(envparser envparserw boardprofile perfdata)
+targets=("${@:-${all_targets[@]}}")
+
+command -v clang++ >/dev/null || {
+    echo "fuzz/run.sh: clang++ is missing (Debian: clang, libclang-rt-14-dev)" >&2
+    exit 1
+}
+
+flags="-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer -g -O1"
+if ! cmake -S . -B "$build" -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+    -DCMAKE_BUILD_TYPE=Debug -DQUARN_FUZZ=ON "-DCMAKE_C_FLAGS=$flags" "-DCMAKE_CXX_FLAGS=$flags" \
+    "-DCMAKE_EXE_LINKER_FLAGS=-fsanitize=address,undefined" >/dev/null; then
+    echo "fuzz/run.sh: configuring $build failed" >&2
+    exit 1
+fi
+build_targets=()
+for t in "${targets[@]}"; do build_targets+=(--target "fuzz_$t"); done
+if ! cmake --build "$build" -j "$jobs" "${build_targets[@]}" >"$build/fuzz-build.log" 2>&1; then
+    tail -40 "$build/fuzz-build.log" >&2
+    echo "fuzz/run.sh: building the fuzz targets failed (is libclang-rt-14-dev installed?)" >&2
+    exit 1
+fi
+
+export ASAN_OPTIONS="detect_leaks=1:halt_on_error=1:abort_on_error=1"
+export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
+unset QUARN_SIM_STATE
+
+status=0
+total=0
+for t in "${targets[@]}"; do
+    bin="$build/bin/fuzz_$t"
+    seeds="fuzz/corpus/$t"
+    regressions="fuzz/regressions/$t"
+    scratch="$build/corpus/$t"
+    findings="$build/findings/$t"
+    log="$build/fuzz-$t.log"
+    mkdir -p "$scratch" "$findings"
+    kept=("$seeds")
+    [ -d "$regressions" ] && kept+=("$regressions")
+    # The kept inputs first, each once.
+    if ! "$bin" -runs=0 -timeout="$timeout_s" "${kept[@]}" >"$log.replay" 2>&1; then
+        tail -30 "$log.replay" >&2
+        echo "fuzz/run.sh: $t: a kept input fails" >&2
+        status=1
+        continue
+    fi
+    # Then the bounded run; new inputs go to the scratch corpus only.
+    "$bin" -max_total_time="$seconds" -timeout="$timeout_s" -rss_limit_mb=2048 \
+        -detect_leaks=1 -print_final_stats=1 -artifact_prefix="$findings/" \
+        "$scratch" "${kept[@]}" >"$log" 2>&1
+    rc=$?
+    runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)
+    runs=${runs:-0}
+    total=$((total + runs))
+    if [ $rc -ne 0 ] || grep -Eq 'ERROR: (Address|Leak)Sanitizer|runtime error:|ERROR: libFuzzer' "$log"; then
+        grep -E 'ERROR|runtime error|SUMMARY|fuzz check failed|Test unit written' "$log" | head -20 >&2
+        echo "fuzz/run.sh: $t: FAILED after $runs executions (log: $log)" >&2
+        status=1
+    else
+        echo "fuzz/run.sh: $t: $runs executions in ${seconds} s, nothing found"
+    fi
+done
+echo "fuzz/run.sh: $total executions in all"
+exit $status
