@@ -1,5 +1,7 @@
 #include "platform/CSmBus.h"
 
+#include "hwaccess/BusLock.h"
+
 #include "hwaccess/Hal.h"
 #include "os/Os.h"
 #include "platform/SouthBridgeTable.h"
@@ -175,6 +177,10 @@ int CSmBus::HostFailed(uint16_t base) {
 // --- Public operations ---------------------------------------------------------
 
 int CSmBus::ByteRead(uint8_t address, uint8_t command, uint8_t* value, int) {
+    // One transfer holds the SMBus for its whole register sequence.
+    CBusGuard smbus(Bus::SmBus);
+    if (!smbus)
+        return 0;
     switch (GetVendorID()) {
     case chipset::kVendorIntel:
         return ByteRead_Intel(address, command, value, 1);
@@ -190,6 +196,10 @@ int CSmBus::ByteRead(uint8_t address, uint8_t command, uint8_t* value, int) {
 }
 
 int CSmBus::ByteWrite(uint8_t address, uint8_t command, uint8_t value, int) {
+    // One transfer holds the SMBus for its whole register sequence.
+    CBusGuard smbus(Bus::SmBus);
+    if (!smbus)
+        return 0;
     switch (GetVendorID()) {
     case chipset::kVendorIntel:
         return ByteWrite_Intel(address, command, value, 1);
@@ -205,6 +215,10 @@ int CSmBus::ByteWrite(uint8_t address, uint8_t command, uint8_t value, int) {
 }
 
 int CSmBus::BlockRead(uint8_t address, uint8_t command, uint8_t* buffer, int length, int) {
+    // One transfer holds the SMBus for its whole register sequence.
+    CBusGuard smbus(Bus::SmBus);
+    if (!smbus)
+        return 0;
     switch (GetVendorID()) {
     case chipset::kVendorIntel:
         return BlockRead_Intel(address, command, buffer, length, 1);
@@ -220,6 +234,10 @@ int CSmBus::BlockRead(uint8_t address, uint8_t command, uint8_t* buffer, int len
 }
 
 int CSmBus::BlockWrite(uint8_t address, uint8_t command, const uint8_t* data, int length, int) {
+    // One transfer holds the SMBus for its whole register sequence.
+    CBusGuard smbus(Bus::SmBus);
+    if (!smbus)
+        return 0;
     switch (GetVendorID()) {
     case chipset::kVendorIntel:
         return BlockWrite_Intel(address, command, data, length, 1);
