@@ -14,6 +14,8 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -304,6 +306,40 @@ TEST(MotherboardFanSpeed, DivisorTuningFollowsTheCount) {
         s.chip->last[reg] = c.count;
         s.mb->GetFanSpeed(1, nullptr);
         EXPECT_EQ(s.DivisorNow(), c.after) << "divisor " << c.divisor << ", count " << +c.count;
+    }
+}
+
+} // namespace
+
+namespace {
+
+// Several threads hammering readings and duty writes through one board
+// object: every chip sequence stays whole on the simulated chip.
+TEST(MotherboardConcurrency, ReadingsAndDutyWritesNeverInterleave) {
+    for (const char* name : {"default", "it8712f"}) {
+        SCOPED_TRACE(name);
+        Board board = Board::Named(name);
+        CVeltoMotherboard mb;
+        board.machine->HwMonitor()->ResetInterleaveCount();
+        const int max = mb.MaxDuty();
+        std::vector<std::thread> threads;
+        for (int t = 0; t < 4; ++t) {
+            threads.emplace_back([&mb, t, max] {
+                for (int i = 0; i < 150; ++i) {
+                    switch ((t + i) % 4) {
+                    case 0: mb.GetFanSpeed(1 + i % 3, nullptr); break;
+                    case 1: mb.GetTemperatureC(1 + i % 3, nullptr); break;
+                    case 2: mb.GetVoltage(1 + i % 6, nullptr); break;
+                    default: mb.SetFanSpeed(1 + i % 2, max - i % 40); break;
+                    }
+                }
+            });
+        }
+        for (auto& th : threads)
+            th.join();
+        EXPECT_EQ(board.machine->HwMonitor()->InterleaveCount(), 0u);
+        mb.SetFanSpeed(1, max);
+        mb.SetFanSpeed(2, max);
     }
 }
 
