@@ -123,7 +123,7 @@ void Fan(ISurface& s, double angle) {
     Disc(s, c, c, r * 0.10, C(120, 120, 120));
 }
 
-struct PictureSpec {
+struct PictureEntry {
     const char* name;
     int width, height;
     void (*draw)(ISurface&);
@@ -208,7 +208,7 @@ void DrawStopped(ISurface& s) {
     }
 }
 
-const PictureSpec kPictures[] = {
+const PictureEntry kPictures[] = {
     {"PIC_GRID", kGridWidth, kGridHeight, DrawGrid},
     {"PIC_BALL_00", 13, 13, DrawBallN<0, 0>},
     {"PIC_BALL_01", 13, 13, DrawBallN<0, 1>},
@@ -232,8 +232,8 @@ const PictureSpec kPictures[] = {
     {"PIC_FAN_STOPPED", kFanSize, kFanSize, DrawStopped},
 };
 
-const PictureSpec* Find(const std::string& name) {
-    for (const PictureSpec& p : kPictures)
+const PictureEntry* Find(const std::string& name) {
+    for (const PictureEntry& p : kPictures)
         if (name == p.name) return &p;
     return nullptr;
 }
@@ -243,7 +243,7 @@ const PictureSpec* Find(const std::string& name) {
 const std::vector<std::string>& PictureNames() {
     static const std::vector<std::string> names = [] {
         std::vector<std::string> n;
-        for (const PictureSpec& p : kPictures)
+        for (const PictureEntry& p : kPictures)
             n.push_back(p.name);
         return n;
     }();
@@ -251,7 +251,7 @@ const std::vector<std::string>& PictureNames() {
 }
 
 bool PictureSize(const std::string& name, int& width, int& height) {
-    const PictureSpec* p = Find(name);
+    const PictureEntry* p = Find(name);
     if (!p) return false;
     width = p->width;
     height = p->height;
@@ -259,7 +259,7 @@ bool PictureSize(const std::string& name, int& width, int& height) {
 }
 
 void DrawPicture(const std::string& name, ISurface& s) {
-    if (const PictureSpec* p = Find(name)) p->draw(s);
+    if (const PictureEntry* p = Find(name)) p->draw(s);
 }
 
 std::string FanAnimationFile(int n) {
