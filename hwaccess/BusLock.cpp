@@ -12,6 +12,13 @@ constexpr unsigned kBuses = 3;
 // A lock with a bounded wait, built on a condition variable.
 class CTimedLock {
 public:
+    bool TryLock() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (held_)
+            return false;
+        held_ = true;
+        return true;
+    }
     bool TryLockFor(uint32_t ms) {
         std::unique_lock<std::mutex> lock(mutex_);
         if (!free_.wait_for(lock, std::chrono::milliseconds(ms), [this] { return !held_; }))
@@ -52,15 +59,19 @@ CBusGuard::CBusGuard(Bus bus, uint32_t timeoutMs) : bus_(bus), held_(false), out
         held_ = true;
         return;
     }
-    const auto start = std::chrono::steady_clock::now();
-    if (!Lock(bus).TryLockFor(timeoutMs)) {
-        ++g_timeouts;
-        return;
+    // The uncontended case takes the lock without reading the clock.
+    uint32_t left = timeoutMs;
+    if (!Lock(bus).TryLock()) {
+        const auto start = std::chrono::steady_clock::now();
+        if (!Lock(bus).TryLockFor(timeoutMs)) {
+            ++g_timeouts;
+            return;
+        }
+        const auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(
+                               std::chrono::steady_clock::now() - start)
+                               .count();
+        left = spent >= timeoutMs ? 0 : timeoutMs - static_cast<uint32_t>(spent);
     }
-    const auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(
-                           std::chrono::steady_clock::now() - start)
-                           .count();
-    const uint32_t left = spent >= timeoutMs ? 0 : timeoutMs - static_cast<uint32_t>(spent);
     if (!buslock::AcquireSystem(bus, left)) {
         Lock(bus).Unlock();
         ++g_timeouts;
