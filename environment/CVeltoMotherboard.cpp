@@ -277,8 +277,10 @@ void CVeltoMotherboard::InitHardware() {
 
 int CVeltoMotherboard::FineTuneFanDivisor(int pin) {
     uint8_t divisor = 0, count = 0;
-    m_fanChip->GetFanDivisor(pin, &divisor);
-    m_fanChip->GetFanCount(pin, &count);
+    // A failed read leaves nothing to judge by (a count of 0 would halve
+    // the divisor): the divisor stays as it is.
+    if (m_fanChip->GetFanDivisor(pin, &divisor) != 1 || m_fanChip->GetFanCount(pin, &count) != 1)
+        return 1;
     if (count == 255) {
         if (divisor < 128) m_fanChip->SetFanDivisor(pin, 2 * divisor);
     } else if (count <= 47 && divisor >= 3) {
