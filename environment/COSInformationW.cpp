@@ -23,13 +23,13 @@ int COSInformationW::GetPlatformVer(_OSVERSIONW_* out) const {
 }
 
 int COSInformationW::GetPlatformStr(char16_t* buffer, int size, uint32_t platform) {
-    return widetext::Widened(buffer, size,
-                             [&](char* b, int s) { return m_info.GetPlatformStr(b, s, platform); });
+    return widetext::WidenedWhole(
+        buffer, size, [&](char* b, int s) { return m_info.GetPlatformStr(b, s, platform); });
 }
 
 int COSInformationW::GetPlatformVerStr(char16_t* buffer, int size) const {
-    return widetext::Widened(buffer, size,
-                             [&](char* b, int s) { return m_info.GetPlatformVerStr(b, s); });
+    return widetext::WidenedWhole(buffer, size,
+                                  [&](char* b, int s) { return m_info.GetPlatformVerStr(b, s); });
 }
 
 uint32_t COSInformationW::GetLanguageID() const {
@@ -37,12 +37,13 @@ uint32_t COSInformationW::GetLanguageID() const {
 }
 
 int COSInformationW::GetLanguageStr(char16_t* buffer, int size, uint32_t language) const {
-    return widetext::Widened(buffer, size,
-                             [&](char* b, int s) { return m_info.GetLanguageStr(b, s, language); });
+    return widetext::WidenedWhole(
+        buffer, size, [&](char* b, int s) { return m_info.GetLanguageStr(b, s, language); });
 }
 
 int COSInformationW::LoginUser(char16_t* buffer, int size) const {
-    return widetext::Widened(buffer, size, [&](char* b, int s) { return m_info.LoginUser(b, s); });
+    return widetext::WidenedWhole(buffer, size,
+                                  [&](char* b, int s) { return m_info.LoginUser(b, s); });
 }
 
 int COSInformationW::IsNT() {

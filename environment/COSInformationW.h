@@ -1,7 +1,7 @@
 // COSInformation with UTF-16 texts, for the UTF-16 library: the same
 // platform, version, language and user answers, each text operation into a
-// UTF-16 buffer (copied only when it fits with its NUL; a buffer is written
-// only when the result is 1).
+// UTF-16 buffer (copied only when it fits with its NUL, counted in UTF-16
+// characters; a buffer is written only when the result is 1).
 #pragma once
 
 #include "environment/COSInformation.h"

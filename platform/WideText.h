@@ -19,21 +19,34 @@ namespace widetext {
 // libraries is far shorter, so a larger caller buffer behaves the same.
 constexpr int kScratchLimit = 4096;
 
-// Runs an 8-bit text operation op(char* buffer, int size) with the caller's
-// size and hands its text on in UTF-16. No 8-bit text is longer in UTF-16
-// characters than in bytes, so whatever fit the 8-bit size fits the caller's
-// buffer. A size of 0 or less reaches the operation as it is (a size of 0
-// asks some operations only whether a text exists). The buffer is written
-// only when the operation returns 1.
-template <class Op> int Widened(char16_t* buffer, int size, Op op) {
+// Runs an 8-bit text operation op(char* buffer, int size) into a scratch
+// buffer of the given size and copies its text on in UTF-16 when that fits
+// the caller's size. A size of 0 or less reaches the operation as it is (a
+// size of 0 asks some operations only whether a text exists). The buffer
+// is written only when the operation returns 1 and the text fits.
+template <class Op> int WidenedWith(char16_t* buffer, int size, int scratch, Op op) {
     if (size <= 0) return op(nullptr, size);
     if (!buffer) return 0;
-    const int scratch = std::min(size, kScratchLimit);
-    std::vector<char> text(static_cast<size_t>(scratch), '\0');
-    const int r = op(text.data(), scratch);
+    std::vector<char> text(static_cast<size_t>(std::min(scratch, kScratchLimit)), '\0');
+    const int r = op(text.data(), static_cast<int>(text.size()));
     if (r != 1) return r;
     text.back() = '\0';
     return WidenSystemText(text.data(), buffer, size) ? 1 : 0;
+}
+
+// The operation gets the caller's size, for operations whose text depends
+// on it (a shorter text when the long one does not fit). No 8-bit text is
+// longer in UTF-16 characters than in bytes, so whatever fit the 8-bit size
+// fits the caller's buffer.
+template <class Op> int Widened(char16_t* buffer, int size, Op op) {
+    return WidenedWith(buffer, size, size, op);
+}
+
+// The operation gets room for its whole text, and whether it fits is
+// judged in UTF-16 characters: a name of multibyte characters that fits
+// the caller's buffer is not refused for its length in bytes.
+template <class Op> int WidenedWhole(char16_t* buffer, int size, Op op) {
+    return WidenedWith(buffer, size, kScratchLimit, op);
 }
 
 } // namespace widetext

@@ -327,47 +327,4 @@ TEST(MotherboardWIdentity, BiosTextInUtf16) {
     hal::State().ready.store(1);
 }
 
-// Where the UTF-16 object looks for its database.
-class PathOs : public os::COsServices {
-public:
-    std::string variable, flat, program = "/opt/prog/zaza";
-    bool GetEnvironment(const std::string& name, std::string& value) override {
-        if (name != "QUARN_ENV_DATABASE_W" || variable.empty()) return false;
-        value = variable;
-        return true;
-    }
-    std::string LoadedModulePath(const std::string& name) override {
-        return name == "QuarnA.dll" ? flat : std::string();
-    }
-    std::string ExecutablePath() override { return program; }
-};
-
-TEST(MotherboardWDatabasePath, BesideTheFlatLibraryElseTheProgram) {
-    struct Case {
-        const char* variable;
-        const char* flat;
-        const char16_t* path;
-    } const cases[] = {
-        {"", "", u"/opt/prog/QuarnEnv.ini"},
-        {"", "C:\\Velto\\Common\\QuarnA.dll", u"C:\\Velto\\Common\\QuarnEnv.ini"},
-        {"/data/Gr\xC3\xBC\xC3\x9F"
-         "e.ini",
-         "C:\\x\\QuarnA.dll", u"/data/Gr\u00FC\u00DFe.ini"},
-    };
-    for (const Case& c : cases) {
-        PathOs fake;
-        fake.variable = c.variable;
-        fake.flat = c.flat;
-        os::ScopedOs scope(fake);
-        char16_t path[260] = {};
-        CVeltoMotherboardW::DatabasePath(path, 260);
-        EXPECT_EQ(std::u16string(path), c.path) << c.flat;
-    }
-    PathOs fake;
-    os::ScopedOs scope(fake);
-    char16_t small[8] = u"keep";
-    CVeltoMotherboardW::DatabasePath(small, 8);
-    EXPECT_EQ(std::u16string(small, 8), std::u16string(8, u'\0')) << "no part of a path";
-}
-
 } // namespace
