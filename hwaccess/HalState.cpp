@@ -103,9 +103,13 @@ void StartUp() {
     }
 }
 
+bool TestBoardAttached() { return TestChannel() != nullptr; }
+
 void UseMachine(sim::CSimMachine* machine) {
     ModuleState& s = State();
     if (!machine) {
+        s.channel.store(nullptr);
+        TestChannel().reset();
         StartUp();
         return;
     }
@@ -126,6 +130,9 @@ extern "C" QHANDLE GetDriverHandle(void) {
     os::Os().GetVersion(version);
     const bool nt = version.dwPlatformId == os::kPlatformNT;
     s.nt.store(nt ? 1 : 0);
+    // A board a test attached stands for the device while it is attached.
+    if (hal::TestBoardAttached())
+        return nt ? hal::NewSimulatedHandle() : nullptr;
     if (hal::SimulationSelected()) {
         if (!hal::SimulatedBoard())
             return QUARN_INVALID_HANDLE; // no board: report it, never half a board

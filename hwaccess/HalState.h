@@ -37,5 +37,6 @@ std::string SimulationError();
 // Tests: route every access to the given machine (ready, NT line);
 // nullptr returns to the process's own board and runs StartUp again.
 void UseMachine(sim::CSimMachine* machine);
+bool TestBoardAttached();
 
 } // namespace hal
