@@ -15,7 +15,9 @@
 #include "hwmonitor/CWinbond_W83697HF.h"
 #include "hwmonitor/IHwMonitor.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <type_traits>
 
 namespace mbcore {
@@ -38,6 +40,15 @@ inline constexpr ChipRow kChips[] = {
     {0x8705, 0x10005, 127, &Make<CITE_IT8705F>},
     {0x8712, 0x10006, 127, &Make<CITE_IT8712F>},
 };
+
+constexpr bool UniqueChips() {
+    for (size_t i = 0; i < std::size(kChips); ++i)
+        for (size_t j = i + 1; j < std::size(kChips); ++j)
+            if (kChips[i].chipId == kChips[j].chipId || kChips[i].code == kChips[j].code)
+                return false;
+    return true;
+}
+static_assert(UniqueChips(), "one row per chip id and monitor chip code");
 
 inline const ChipRow* FindChip(uint32_t chipId) {
     for (const ChipRow& r : kChips)
@@ -82,6 +93,15 @@ inline constexpr ModeRow kModes[] = {
     {0x20004, 0x8705, 0x10618, 0},       {0x20004, 0x8712, 0x10718, 0},
     {0x20005, 0x8705, 0x10619, 0},       {0x20005, 0x8712, 0x10719, 0},
 };
+
+constexpr bool UniqueModes() {
+    for (size_t i = 0; i < std::size(kModes); ++i)
+        for (size_t j = i + 1; j < std::size(kModes); ++j)
+            if (kModes[i].mode == kModes[j].mode && kModes[i].chipId == kModes[j].chipId)
+                return false;
+    return true;
+}
+static_assert(UniqueModes(), "one row per mode and chip");
 
 // The board-level mode of a chip's mode and output codes, or -1.
 inline int BoardMode(int chipMode, int output) {
