@@ -14,13 +14,19 @@ using Readings = mbcore::Readings<_ENVIRONMENTDATAW_>;
 // Runs one of the 8-bit BIOS text operations and hands its bytes on as
 // UTF-16 characters, one for one, so that what fits and what is cleared
 // stays the same: the operation either leaves its buffer alone (BIOS not
-// readable) or clears all of it before copying.
+// readable) or clears all of it before copying. The text is at most 80
+// bytes, so a scratch buffer of more than that answers as the caller's
+// would, however large.
+constexpr int kBiosScratch = 128;
+
 int WidenBiosText(int (*op)(char*, int), char16_t* buffer, int size) {
     if (!buffer || size <= 0) return 0;
-    std::vector<char> text(static_cast<size_t>(size), '\x01');
-    const int r = op(text.data(), size);
+    const int scratch = std::min(size, kBiosScratch);
+    std::vector<char> text(static_cast<size_t>(scratch), '\x01');
+    const int r = op(text.data(), scratch);
     if (r == 1 || text.back() == '\0') {
-        for (int i = 0; i < size; ++i)
+        std::fill(buffer, buffer + size, u'\0');
+        for (int i = 0; i < scratch; ++i)
             buffer[i] =
                 static_cast<char16_t>(static_cast<unsigned char>(text[static_cast<size_t>(i)]));
     }

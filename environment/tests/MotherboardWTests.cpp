@@ -316,6 +316,9 @@ TEST(MotherboardWIdentity, BiosTextInUtf16) {
     char16_t small[4] = {u'a', u'b', u'c', u'd'};
     EXPECT_EQ(CVeltoMotherboardW::GetModelName(small, 4), 0);
     EXPECT_EQ(std::u16string(small, 4), std::u16string(4, u'\0')) << "cleared, not half a name";
+    std::u16string large(300, u'#');
+    ASSERT_EQ(CVeltoMotherboardW::GetModelName(&large[0], 300), 1);
+    EXPECT_EQ(large, u"BOARD1" + std::u16string(294, u'\0')) << "the whole buffer cleared first";
     char16_t seven[7];
     EXPECT_EQ(CVeltoMotherboardW::GetModelName(seven, 7), 1) << "6 characters and NUL";
 
