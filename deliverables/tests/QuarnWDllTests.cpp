@@ -214,6 +214,17 @@ TEST(QuarnWDll, ExportsNothingAndMakesItsObjectsWhileLoaded) {
     }
     EXPECT_EQ(boxes.Text(), "") << "the UTF-16 database was read";
 
+    // Without its database the library still loads: the message says so and
+    // no fan is touched.
+    ASSERT_TRUE(SetEnvironmentVariableW(L"QUARN_ENV_DATABASE_W", L"C:\\no-such\\QuarnEnv.ini"));
+    for (int pin : {0x10404, 0x10405, 0x10406})
+        ASSERT_EQ(chip.SetFanDivisor(pin, 2), 1);
+    HMODULE dll = LoadLibraryA("QuarnW");
+    ASSERT_NE(dll, nullptr) << "error " << GetLastError();
+    EXPECT_EQ(Divisors(chip), two);
+    EXPECT_NE(boxes.Text().find("Open File failed!"), std::string::npos) << boxes.Text();
+    FreeLibrary(dll);
+
     SetEnvironmentVariableW(L"QUARN_ENV_DATABASE_W", nullptr);
 }
 
