@@ -1,13 +1,7 @@
 #include "environment/CVeltoMotherboard.h"
 
+#include "environment/MotherboardCore.h"
 #include "hwaccess/Hal.h"
-#include "hwmonitor/CITE_IT8705F.h"
-#include "hwmonitor/CITE_IT8712F.h"
-#include "hwmonitor/CWinbond_W83627HF.h"
-#include "hwmonitor/CWinbond_W83627THF.h"
-#include "hwmonitor/CWinbond_W83637HF.h"
-#include "hwmonitor/CWinbond_W83687THF.h"
-#include "hwmonitor/CWinbond_W83697HF.h"
 #include "os/Os.h"
 
 #include <algorithm>
@@ -16,57 +10,10 @@
 
 namespace {
 
-// Chip id of the record -> driver class and monitor chip code.
-struct ChipRow {
-    uint32_t chipId;
-    int code;
-    int maxDuty;
-    IHwMonitor* (*create)();
-};
-template <class T> IHwMonitor* Make() {
-    return new T();
-}
-constexpr ChipRow kChips[] = {
-    {0x0021, 0x10000, 255, &Make<CWinbond_W83627HF>},
-    {0x0060, 0x10001, 255, &Make<CWinbond_W83697HF>},
-    {0x0080, 0x10002, 255, &Make<CWinbond_W83637HF>},
-    {0x0090, 0x10003, 255, &Make<CWinbond_W83627THF>},
-    {0x8541, 0x10004, 255, &Make<CWinbond_W83687THF>},
-    {0x8705, 0x10005, 127, &Make<CITE_IT8705F>},
-    {0x8712, 0x10006, 127, &Make<CITE_IT8712F>},
-};
-
-const ChipRow* FindChip(uint32_t chipId) {
-    for (const ChipRow& r : kChips)
-        if (r.chipId == chipId) return &r;
-    return nullptr;
-}
-
-IHwMonitor* CreateChip(uint32_t chipId) {
-    const ChipRow* r = FindChip(chipId);
-    return r ? r->create() : nullptr;
-}
-
-int ChipCode(uint32_t chipId) {
-    const ChipRow* r = FindChip(chipId);
-    return r ? r->code : -1;
-}
-
-// Fan modes: the chip's mode and output codes for each board-level mode.
-struct ModeRow {
-    int mode;
-    uint32_t chipId;
-    int chipMode;
-    int output;
-};
-constexpr ModeRow kModes[] = {
-    {0x20000, 0x0090, 0x10411, 0x10417}, {0x20000, 0x8541, 0x10512, 0x10518},
-    {0x20001, 0x0090, 0x10411, 0x10418}, {0x20001, 0x8541, 0x10512, 0x10519},
-    {0x20002, 0x0090, 0x10412, 0},       {0x20002, 0x8541, 0x10513, 0},
-    {0x20003, 0x0090, 0x10413, 0},       {0x20003, 0x8541, 0x10514, 0},
-    {0x20004, 0x8705, 0x10618, 0},       {0x20004, 0x8712, 0x10718, 0},
-    {0x20005, 0x8705, 0x10619, 0},       {0x20005, 0x8712, 0x10719, 0},
-};
+using mbcore::ChipCode;
+using mbcore::CopyLabel;
+using mbcore::CreateChip;
+using Readings = mbcore::Readings<_ENVIRONMENTDATA_>;
 
 // Fan inputs each chip can drive.
 struct ControllableRow {
@@ -78,59 +25,6 @@ constexpr ControllableRow kControllable[] = {
     {0x0090, 0x10404, 0x10406}, {0x8541, 0x10504, 0x10506}, {0x8705, 0x10604, 0x10606},
     {0x8712, 0x10704, 0x10706},
 };
-
-// Voltage scaling selector by label and voltage chip; labels compare
-// without regard to case, and every other chip takes selector 0.
-struct ScaleRow {
-    const char* label;
-    int w83627thf, w83687thf, it8705f, it8712f;
-};
-constexpr ScaleRow kScales[] = {
-    {"Vcore", 0, 0, 0x10610, 0x10710},
-    {"+3.3V", 0x10419, 0x1051A, 0x10611, 0x10711},
-    {"Dual3.3V", 0x10419, 0x1051A, 0x10611, 0x10711},
-    {"+2.5V", 0x1041C, 0x1051D, 0x10612, 0x10712},
-    {"+5V", 0x1041A, 0x1051B, 0x10613, 0x10713},
-    {"+12V", 0x1041B, 0x1051C, 0x10614, 0x10714},
-    {"-12V", 0, 0, 0x10616, 0x10716},
-    {"-5V", 0, 0, 0x10615, 0x10715},
-    {"Vsb", 0, 0, 0x10617, 0x10717},
-};
-
-bool SameText(const char* a, const char* b) {
-    for (; *a && *b; ++a, ++b)
-        if (std::tolower(static_cast<unsigned char>(*a)) !=
-            std::tolower(static_cast<unsigned char>(*b)))
-            return false;
-    return *a == *b;
-}
-
-int ScaleSelector(const char* label, uint32_t chipId) {
-    for (const ScaleRow& r : kScales) {
-        if (!SameText(label, r.label)) continue;
-        switch (chipId) {
-        case 0x0090:
-            return r.w83627thf;
-        case 0x8541:
-            return r.w83687thf;
-        case 0x8705:
-            return r.it8705f;
-        case 0x8712:
-            return r.it8712f;
-        default:
-            return 0;
-        }
-    }
-    return 0;
-}
-
-// Label of a record slot into a caller's buffer (at most 15 characters).
-void CopyLabel(char* buffer, const char (&label)[kEnvLabelSize]) {
-    if (!buffer) return;
-    size_t n = strnlen(label, kEnvLabelSize - 1);
-    std::memcpy(buffer, label, n);
-    buffer[n] = '\0';
-}
 
 // BIOS identification text: 80 bytes at 0xFE0C1, read one byte at a time.
 constexpr uint32_t kBiosText = 0xFE0C1;
@@ -258,21 +152,7 @@ uint32_t CVeltoMotherboard::FanPin(int fan) const {
 }
 
 void CVeltoMotherboard::InitHardware() {
-    const _ENVIRONMENTDATA_* r = Record();
-    if (!r || !m_fanChip) return;
-    for (int slot = 0; slot < kEnvFanCount; ++slot) {
-        const int pin = static_cast<int>(r->FanPin[slot]);
-        const int mode = static_cast<int>(r->FanD4Mode[slot]);
-        const uint32_t tolerance = r->FanD4Tolerance[slot];
-        const int active = static_cast<int>(r->FanD4Active);
-        if (pin && mode) {
-            m_fanChip->SetFanDivisor(pin, 8);
-            m_fanChip->SetFanMode(pin, mode, 0);
-            if (m_fanChip->SuperIo().GetChipId() == 0x0090 && tolerance)
-                m_fanChip->SetFanSpeed(pin, static_cast<uint8_t>(tolerance), 0x10415);
-        }
-        if (pin) m_fanChip->SetFanMode(pin, mode, active ? active : 0);
-    }
+    Readings::InitHardware(m_fanChip, Record(), 8);
 }
 
 int CVeltoMotherboard::FineTuneFanDivisor(int pin) {
@@ -306,8 +186,7 @@ int CVeltoMotherboard::GetVoltageHwMonitorChip() {
 
 int CVeltoMotherboard::MaxDuty() {
     const _ENVIRONMENTDATA_* r = Record();
-    const ChipRow* row = r ? FindChip(r->FanChip) : nullptr;
-    return row ? row->maxDuty : 0;
+    return r ? mbcore::MaxDuty(r->FanChip) : 0;
 }
 
 int CVeltoMotherboard::GetFanSpeed(int fan, char* label) {
@@ -334,25 +213,11 @@ int CVeltoMotherboard::GetFanSpeed(int fan, char* label) {
 }
 
 int CVeltoMotherboard::SetFanSpeed(int fan, int value) {
-    const _ENVIRONMENTDATA_* r = Record();
-    if (!m_fanChip || !r || fan < 1 || fan > kEnvFanCount) return 0;
-    // A duty beyond the chip's full scale would wrap to a low 8-bit value
-    // and could stop the fan: refused.
-    if (value < 0 || value > MaxDuty()) return 0;
-    return m_fanChip->SetFanSpeed(static_cast<int>(r->FanPin[fan - 1]), static_cast<uint8_t>(value),
-                                  0) >= 0
-               ? 1
-               : 0;
+    return Readings::SetFanSpeed(m_fanChip, Record(), fan, value);
 }
 
 double CVeltoMotherboard::GetTemperatureC(int index, char* label) {
-    const _ENVIRONMENTDATA_* r = Record();
-    if (!m_tempChip || !r || index < 1 || index > kEnvTempCount) return -1.0;
-    CopyLabel(label, r->TempLabel[index - 1]);
-    double celsius = -1.0;
-    if (m_tempChip->GetTemperatureC(static_cast<int>(r->TempPin[index - 1]), &celsius) < 0)
-        return -1.0;
-    return celsius;
+    return Readings::GetTemperatureC(m_tempChip, Record(), index, label);
 }
 
 double CVeltoMotherboard::GetTemperatureF(int index, char* label) {
@@ -360,54 +225,15 @@ double CVeltoMotherboard::GetTemperatureF(int index, char* label) {
 }
 
 double CVeltoMotherboard::GetVoltage(int index, char* label) {
-    const _ENVIRONMENTDATA_* r = Record();
-    if (!r || index < 1 || index > kEnvVinCount) return -1.0;
-    CopyLabel(label, r->VinLabel[index - 1]);
-    if (!m_vinChip) return -1.0;
-    char own[kEnvLabelSize];
-    CopyLabel(own, r->VinLabel[index - 1]);
-    double volts = -1.0;
-    if (m_vinChip->GetVoltage(static_cast<int>(r->VinPin[index - 1]), &volts,
-                              ScaleSelector(own, r->VinChip)) < 0)
-        return -1.0;
-    return volts;
+    return Readings::GetVoltage(m_vinChip, Record(), index, label);
 }
 
 int CVeltoMotherboard::SetFanMode(int fan, int mode) {
-    const _ENVIRONMENTDATA_* r = Record();
-    if (!m_fanChip || !r || fan < 1 || fan > kEnvFanCount) return 1;
-    for (const ModeRow& m : kModes)
-        if (m.mode == mode && m.chipId == r->FanChip)
-            m_fanChip->SetFanMode(static_cast<int>(r->FanPin[fan - 1]), m.chipMode, m.output);
-    return 1;
+    return Readings::SetFanMode(m_fanChip, Record(), fan, mode);
 }
 
 int CVeltoMotherboard::GetFanMode(int fan) {
-    const _ENVIRONMENTDATA_* r = Record();
-    if (!m_fanChip || !r || fan < 1 || fan > kEnvFanCount) return -1;
-    int mode = 0, output = 0;
-    m_fanChip->GetFanMode(static_cast<int>(r->FanPin[fan - 1]), &mode, &output);
-    switch (mode) {
-    case 0x10411:
-    case 0x10512:
-        if (output == 0x10417 || output == 0x10518) return kModeManualFirstOutput;
-        if (output == 0x10418 || output == 0x10519) return kModeManualSecondOutput;
-        return -1;
-    case 0x10412:
-    case 0x10513:
-        return kModeSpeedCruise;
-    case 0x10413:
-    case 0x10514:
-        return kModeThermalCruise;
-    case 0x10618:
-    case 0x10718:
-        return kModeIteOnOff;
-    case 0x10619:
-    case 0x10719:
-        return kModeIteSmartGuardian;
-    default:
-        return -1;
-    }
+    return Readings::GetFanMode(m_fanChip, Record(), fan);
 }
 
 int CVeltoMotherboard::IsFanControllable(int fan) {
