@@ -93,8 +93,11 @@ bool StartIchBlock(uint16_t base, uint8_t addressByte, uint8_t command) {
     for (int i = 0; i < CSmBus::kLongWait; ++i) // running out here is not an error
         if (ReadAndClear(base) & piix::kBusy) break;
     HalSetIoPortValByte(At(base, piix::kControl), 0);
-    HalSetIoPortValByte(At(base, piix::kAddress), addressByte);
-    HalSetIoPortValByte(At(base, piix::kCommand), command);
+    // A transfer started with a stale address or command would reach
+    // another device or register.
+    if (!HalSetIoPortValByte(At(base, piix::kAddress), addressByte) ||
+        !HalSetIoPortValByte(At(base, piix::kCommand), command))
+        return false;
     for (int i = 0; i < CSmBus::kLongWait; ++i) {
         const uint8_t s = ReadAndClear(base);
         if (s & piix::kInterrupt) return true;
@@ -179,8 +182,7 @@ int CSmBus::HostFailed(uint16_t base) {
 int CSmBus::ByteRead(uint8_t address, uint8_t command, uint8_t* value, int) {
     // One transfer holds the SMBus for its whole register sequence.
     CBusGuard smbus(Bus::SmBus);
-    if (!smbus)
-        return 0;
+    if (!smbus) return 0;
     switch (GetVendorID()) {
     case chipset::kVendorIntel:
         return ByteRead_Intel(address, command, value, 1);
@@ -198,8 +200,7 @@ int CSmBus::ByteRead(uint8_t address, uint8_t command, uint8_t* value, int) {
 int CSmBus::ByteWrite(uint8_t address, uint8_t command, uint8_t value, int) {
     // One transfer holds the SMBus for its whole register sequence.
     CBusGuard smbus(Bus::SmBus);
-    if (!smbus)
-        return 0;
+    if (!smbus) return 0;
     switch (GetVendorID()) {
     case chipset::kVendorIntel:
         return ByteWrite_Intel(address, command, value, 1);
@@ -217,8 +218,7 @@ int CSmBus::ByteWrite(uint8_t address, uint8_t command, uint8_t value, int) {
 int CSmBus::BlockRead(uint8_t address, uint8_t command, uint8_t* buffer, int length, int) {
     // One transfer holds the SMBus for its whole register sequence.
     CBusGuard smbus(Bus::SmBus);
-    if (!smbus)
-        return 0;
+    if (!smbus) return 0;
     switch (GetVendorID()) {
     case chipset::kVendorIntel:
         return BlockRead_Intel(address, command, buffer, length, 1);
@@ -236,8 +236,7 @@ int CSmBus::BlockRead(uint8_t address, uint8_t command, uint8_t* buffer, int len
 int CSmBus::BlockWrite(uint8_t address, uint8_t command, const uint8_t* data, int length, int) {
     // One transfer holds the SMBus for its whole register sequence.
     CBusGuard smbus(Bus::SmBus);
-    if (!smbus)
-        return 0;
+    if (!smbus) return 0;
     switch (GetVendorID()) {
     case chipset::kVendorIntel:
         return BlockWrite_Intel(address, command, data, length, 1);
@@ -333,12 +332,19 @@ int CSmBus::BlockWrite_Intel(uint8_t address, uint8_t command, const uint8_t* da
     if (!BlockArgsValid(data, length)) return 0;
     const uint16_t base = Base(controller);
     if (!StartIchBlock(base, address, command)) return 0;
-    HalSetIoPortValByte(At(base, kData0), static_cast<uint8_t>(length));
-    HalSetIoPortValByte(At(base, kBlock), data[0]);
+    // Bytes that did not reach the block register must not be sent: the
+    // host would send the stale byte in their place.
+    if (!HalSetIoPortValByte(At(base, kData0), static_cast<uint8_t>(length)) ||
+        !HalSetIoPortValByte(At(base, kBlock), data[0]))
+        return 0;
     HalSetIoPortValByte(At(base, kControl), kStartBlock);
     for (int i = 1; i < length; ++i) {
         if (!WaitByteDoneOrBusy(base, i == 1)) return 0;
-        HalSetIoPortValByte(At(base, kBlock), data[i]);
+        if (!HalSetIoPortValByte(At(base, kBlock), data[i])) {
+            HalSetIoPortValByte(At(base, kControl), kKill);
+            ReadAndClear(base);
+            return 0;
+        }
         ReadAndClear(base);
     }
     HalSetIoPortValByte(At(base, kControl), kKill);
@@ -390,14 +396,17 @@ int CSmBus::BlockWrite_VIA(uint8_t address, uint8_t command, const uint8_t* data
     HalSetIoPortValByte(At(base, kControl), 0);
     new_io_delay();
     if (!CheckReady(base)) return 0;
-    HalSetIoPortValByte(At(base, kAddress), address & 0xFE);
-    HalSetIoPortValByte(At(base, kCommand), command);
-    HalSetIoPortValByte(At(base, kData0), static_cast<uint8_t>(length));
+    // Nothing is started unless address, command, count and every byte
+    // reached the controller.
+    bool loaded = HalSetIoPortValByte(At(base, kAddress), address & 0xFE) &&
+                  HalSetIoPortValByte(At(base, kCommand), command) &&
+                  HalSetIoPortValByte(At(base, kData0), static_cast<uint8_t>(length));
     new_io_delay();
-    for (int i = 0; i < length; ++i) {
-        HalSetIoPortValByte(At(base, kBlock), data[i]);
+    for (int i = 0; i < length && loaded; ++i) {
+        loaded = HalSetIoPortValByte(At(base, kBlock), data[i]);
         new_io_delay();
     }
+    if (!loaded) return 0;
     HalSetIoPortValByte(At(base, kControl), kStartBlock);
     new_io_delay();
     if (!CheckReady(base) || HostFailed(base)) return 0;
@@ -461,9 +470,11 @@ int CSmBus::ByteWrite_SiS(uint8_t address, uint8_t command, uint8_t value, int c
     using namespace sis;
     const uint16_t base = Base(controller);
     SisReset(base, true);
-    HalSetIoPortValByte(At(base, kAddress), address);
-    HalSetIoPortValByte(At(base, kCommand), command);
-    HalSetIoPortValByte(At(base, kData), value);
+    // Nothing is started unless address, command and value reached the host.
+    if (!HalSetIoPortValByte(At(base, kAddress), address) ||
+        !HalSetIoPortValByte(At(base, kCommand), command) ||
+        !HalSetIoPortValByte(At(base, kData), value))
+        return 0;
     HalSetIoPortValByte(At(base, kControl), kStartByteWrite);
     new_io_delay();
     Wait(3);
@@ -504,11 +515,14 @@ int CSmBus::BlockWrite_SiS(uint8_t address, uint8_t command, const uint8_t* data
     if (!BlockArgsValid(data, length)) return 0;
     const uint16_t base = Base(controller);
     SisReset(base, true);
-    HalSetIoPortValByte(At(base, kAddress), address);
-    HalSetIoPortValByte(At(base, kCount), static_cast<uint8_t>(length));
-    HalSetIoPortValByte(At(base, kCommand), command);
-    for (int i = 0; i < length; ++i)
-        HalSetIoPortValByte(At(base, kData + i), data[i]);
+    // Nothing is started unless address, count, command and every byte
+    // reached the host.
+    bool loaded = HalSetIoPortValByte(At(base, kAddress), address) &&
+                  HalSetIoPortValByte(At(base, kCount), static_cast<uint8_t>(length)) &&
+                  HalSetIoPortValByte(At(base, kCommand), command);
+    for (int i = 0; i < length && loaded; ++i)
+        loaded = HalSetIoPortValByte(At(base, kData + i), data[i]);
+    if (!loaded) return 0;
     HalSetIoPortValByte(At(base, kControl), kStartBlock);
     new_io_delay();
     Wait(3);
@@ -531,14 +545,20 @@ int CSmBus::NvidiaByteTransfer(uint8_t address, uint8_t command, uint8_t* value,
     const uint8_t written = *value;
     if (read) *value = 0;
     new_io_delay();
-    HalSetIoPortValByte(At(base, kAddress), address);
+    bool addressed = HalSetIoPortValByte(At(base, kAddress), address);
     for (int attempt = 0; attempt < kLongWait; ++attempt) {
         new_io_delay();
         Wait(1);
-        HalSetIoPortValByte(At(base, kCommand), command);
-        if (!read) HalSetIoPortValByte(At(base, kData), written);
+        // An attempt whose address, command or value did not reach the
+        // host is not started: it would reach another device or register.
+        const bool loaded = addressed && HalSetIoPortValByte(At(base, kCommand), command) &&
+                            (read || HalSetIoPortValByte(At(base, kData), written));
         new_io_delay();
         Wait(2);
+        if (!loaded) {
+            addressed = HalSetIoPortValByte(At(base, kAddress), address);
+            continue;
+        }
         HalSetIoPortValByte(At(base, kProtocol), read ? kReadByteData : kWriteByteData);
         new_io_delay();
         Wait(2);
@@ -554,7 +574,7 @@ int CSmBus::NvidiaByteTransfer(uint8_t address, uint8_t command, uint8_t* value,
             if (read) *value = data;
             return 1;
         }
-        HalSetIoPortValByte(At(base, kAddress), address);
+        addressed = HalSetIoPortValByte(At(base, kAddress), address);
     }
     return 0;
 }
@@ -604,15 +624,18 @@ int CSmBus::BlockWrite_nVidia(uint8_t address, uint8_t command, const uint8_t* d
     if (!BlockArgsValid(data, length)) return 0;
     const uint16_t base = Base(controller);
     for (int attempt = 0; attempt < kLongWait; ++attempt) {
-        HalSetIoPortValByte(At(base, kAddress), address);
+        // An attempt is started only when address, command, count and
+        // every byte reached the host.
+        bool loaded = HalSetIoPortValByte(At(base, kAddress), address);
         new_io_delay();
-        HalSetIoPortValByte(At(base, kCommand), command);
+        loaded = HalSetIoPortValByte(At(base, kCommand), command) && loaded;
         new_io_delay();
-        HalSetIoPortValByte(At(base, kCount), static_cast<uint8_t>(length));
+        loaded = HalSetIoPortValByte(At(base, kCount), static_cast<uint8_t>(length)) && loaded;
         for (int i = 0; i < length; ++i) {
             new_io_delay();
-            HalSetIoPortValByte(At(base, kData + i), data[i]);
+            loaded = HalSetIoPortValByte(At(base, kData + i), data[i]) && loaded;
         }
+        if (!loaded) continue;
         HalSetIoPortValByte(At(base, kProtocol), kWriteBlock);
         new_io_delay();
         Wait(3);
