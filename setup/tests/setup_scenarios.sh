@@ -205,14 +205,26 @@ reinstall)
     [ ! -e "$velto" ] || fail "Program Files\\Velto is left behind: $(find "$velto")"
     expect_eq "Path after the uninstall" "$before" "$(path_value)"
     ;;
-path-entry-between)
-    # Entries added after the setup, a look-alike of its own among them, stay.
-    install
-    later=';C:\Program Files\Velto\Common\.old;C:\Tools\bin'
-    set_path "$(path_value)$later"
-    uninstall
-    check_removed
-    expect_eq "Path after the uninstall" "$before$later" "$(path_value)"
+path-entries)
+    # Whatever else happened to Path since the setup, the uninstaller takes
+    # out its own entry only. Each row: Path at the uninstall | Path after.
+    own='C:\Program Files\Velto\Common\.'
+    rows=(
+        "$before$entry;C:\\Tools\\bin|$before;C:\\Tools\\bin"
+        "$before$entry;$own""old;C:\\Tools\\bin|$before;$own""old;C:\\Tools\\bin"
+        "$own;$before|$before"
+        "$before;c:\\program files\\velto\\common\\.$entry|$before;c:\\program files\\velto\\common\\."
+        "$before;;$entry;|$before;;;"
+        "$own|"
+    )
+    for row in "${rows[@]}"; do
+        set_path "$before"
+        install
+        set_path "${row%%|*}"
+        uninstall
+        check_removed
+        expect_eq "Path after the uninstall from [${row%%|*}]" "${row#*|}" "$(path_value)"
+    done
     ;;
 long-path)
     # A Path too long for the uninstaller to read whole is left untouched,
