@@ -153,6 +153,11 @@ int16_t veHwMonFanSmartModeEnter(int16_t fan, int16_t temperature, double minimu
     return f ? f(fan, temperature, minimum, maximum, level, table, initialStep, interval) : 0;
 }
 
+int16_t veHwMonFanSmartModeExit(int16_t fan) {
+    auto f = ZAZA_BOUND(veHwMonFanSmartModeExit);
+    return f ? f(fan) : 0;
+}
+
 double veCpuGetCpuRealSpeed() {
     auto f = ZAZA_BOUND(veCpuGetCpuRealSpeed);
     return f ? f() : 0.0;

@@ -29,6 +29,7 @@
     X(veHwMonIsFanControllable)                                                                    \
     X(veHwMonSetFanSpeed)                                                                          \
     X(veHwMonFanSmartModeEnter)                                                                    \
+    X(veHwMonFanSmartModeExit)                                                                     \
     X(veCpuGetCpuRealSpeed)                                                                        \
     X(veCpuGetCpuString)                                                                           \
     X(veCpuGetCpuCodeName)                                                                         \
@@ -60,6 +61,8 @@ int16_t veHwMonSetFanSpeed(int16_t fan, int16_t duty);
 int16_t veHwMonFanSmartModeEnter(int16_t fan, int16_t temperature, double minimum, double maximum,
                                  int16_t level, const _FANSTEPTABLE_* table, int16_t initialStep,
                                  int16_t interval);
+// Ends a fan's smart worker (its fan left at the top step); 0 when none ran.
+int16_t veHwMonFanSmartModeExit(int16_t fan);
 
 // Processor
 double veCpuGetCpuRealSpeed();

@@ -65,6 +65,14 @@ public:
                              uint32_t type, const std::string& data);
     // Deletes a key with everything below it.
     virtual long RegistryDeleteTree(RegHive hive, const std::string& key);
+
+    // Shell services (Shell_*.cpp). A shell special folder by its number
+    // (38: Program Files); empty when the system has none.
+    virtual std::string SpecialFolderPath(int folder);
+    virtual std::string WindowsDirectory();
+    // True for an existing file; names are matched without regard to case.
+    virtual bool FileExists(const std::string& path);
+    virtual bool SetEnvironment(const std::string& name, const std::string& value);
 };
 
 // The services in force: the platform's own unless a test replaced them.

@@ -1,0 +1,185 @@
+// Zaza's life: the main window's load routine (Form_Load: common files,
+// search path, driver, board model, window, discovery, settings, timers),
+// the diagnostic trace and window, and the orderly shutdown End_Proc, which
+// leaves every fan that was present at the chip's full duty.
+#pragma once
+
+#include "app/AppTables.h"
+#include "app/Controls.h"
+#include "app/DiagLog.h"
+#include "app/Discovery.h"
+#include "app/EventLoop.h"
+#include "app/Settings.h"
+#include "app/frmMain.h"
+
+#include <array>
+#include <memory>
+#include <string>
+
+namespace zaza {
+
+constexpr const char* kProductName = "Tranqo V5";
+constexpr const char* kLibraryFailureText =
+    "Library Files is corrupted and cannot be initialized correctly.";
+constexpr const char* kDriverFailureText =
+    "Velto Hardware Driver is not ready.\r\nPlease Install XXX again.";
+// The common library folder below Program Files (shell special folder 38).
+constexpr int kProgramFilesFolder = 38;
+constexpr const char* kCommonFolder = "\\Velto\\Common\\";
+// Checked in this order; the first missing one fails the check.
+constexpr const char* kCommonFiles[] = {"QuarnEnv.INI", "QuarnEnvA.DLL", "QuarnA.DLL",
+                                        "QuarnHwA.DLL"};
+// The auto-start entry.
+constexpr const char* kRunKey = "Software\\Microsoft\\Windows\\CurrentVersion\\Run";
+constexpr const char* kRunValue = "Tranqo";
+// The tray icon's callback message (the first user message + 100).
+constexpr unsigned kTrayCallbackMessage = 0x464;
+// Alt+F4: F4 released with only Alt held.
+constexpr int kKeyF4 = 115;
+constexpr int kShiftAlt = 4;
+
+// What the program needs of the window system beyond the controls: the
+// window procedure replacement, the tray icon, the sound, the screen. The
+// base class is the headless one (it records, for tests); the Windows
+// program supplies its own (modMain_win32.cpp).
+class IAppShell {
+public:
+    virtual ~IAppShell() = default;
+    // Puts the application's window procedure in front of the form's own;
+    // it hands every message on, reports tray messages and ends the program
+    // through End_Proc at a log-off or system shutdown.
+    virtual void HookWindowProc(CForm& frm) { hooked = &frm; }
+    virtual void UnhookWindowProc(CForm&) { hooked = nullptr; }
+    // Adds the tray icon with the given tip; true when the system took it.
+    virtual bool TrayIconAdd(CForm&, int iconId, const std::string& tip) {
+        trayId = iconId;
+        trayTip = tip;
+        return true;
+    }
+    virtual void TrayIconDelete(CForm&, int) { trayId = 0; }
+    virtual void StopSound() { ++soundStops; }
+    // Removes the auto-start value (unchecking "Launch on Startup").
+    virtual void DeleteRunValue() { ++runValueDeletes; }
+    // The screen in twips, for centring the window.
+    virtual int ScreenWidthTwips() const { return 1024 * 15; }
+    virtual int ScreenHeightTwips() const { return 768 * 15; }
+
+    CForm* hooked = nullptr;
+    int trayId = 0;
+    std::string trayTip;
+    int soundStops = 0;
+    int runValueDeletes = 0;
+};
+
+// The five options of the options page, in settings order.
+struct OptionBox {
+    const char* box;     // chkAutoRun ...
+    const char* picture; // picCheckAutoRun ...
+    const char* key;     // "AutoRun" ...
+    int defaultValue;
+};
+extern const OptionBox kOptionBoxes[5];
+
+// The fan-control settings loaded for a present, controllable fan (their
+// use belongs to the fan modes).
+struct FanPanelSettings {
+    bool Loaded = false;
+    int EnableControl = 0;
+    double SimpleSpeed = 0;
+    int SmartLevel = 2;
+    double ManualTemp[4] = {65, 55, 45, 35};
+};
+
+class CZazaApp {
+public:
+    // The backend, loop and shell must outlive the application. Where the
+    // marker file is looked for (the current directory by default).
+    CZazaApp(IControlBackend& backend, CEventLoop& loop, IAppShell& shell,
+             std::string markerPath = kTraceMarkerFile);
+    ~CZazaApp();
+    CZazaApp(const CZazaApp&) = delete;
+    CZazaApp& operator=(const CZazaApp&) = delete;
+
+    // The main window's load routine; false when the program ended in it (a
+    // failure message was shown, or it was loaded again after End_Proc).
+    bool Form_Load();
+    // Orderly shutdown; runs once, later calls do nothing.
+    void End_Proc();
+
+    // The diagnostic trace, written only in debug mode.
+    void Log(const std::string& message, int level);
+    // The trace itself (the diagnostic window's rows and the log file).
+    void Log_Write(const std::string& message, int level);
+    bool DebugMode() const { return debug_; }
+
+    // Start-up steps, public for the tests of each.
+    bool CheckLibrary();
+    bool CheckDriver();
+    void CheckModelName();
+    void Dimension();
+    void LoadSettingFromReg();
+    // The option's change action: saves the setting, shows the matching
+    // picture, and for AutoRun and TopMost changes the system.
+    void OptionChanged(int option);
+    // The auto-start entry's value: program folder, "\", name, ".EXE".
+    static std::string AutoRunCommand(const std::string& executablePath);
+    // The text the search path gets in front of it.
+    std::string SearchPathPrefix() const;
+
+    // Shows the diagnostic window to the right of the main window.
+    void ShowDiagWindow();
+
+    bool Closing() const { return closing_; }
+    bool Ended() const { return ended_; }
+    // A fatal error (a flat function that cannot be bound): the message is
+    // shown and the program ends through End_Proc.
+    void Fatal(const std::string& text);
+
+    CForm& frmMain() { return *frmMain_; }
+    CForm& frmDebug() { return *frmDebug_; }
+    CMainWindow* MainWindow() { return main_.get(); }
+    CSettings& Settings() { return settings_; }
+    AppTables& Tables() { return tables_; }
+    CEventLoop& Loop() { return loop_; }
+    CDiagLog& DiagLog() { return *diag_; }
+    int TrayIconId() const { return trayIconId_; }
+    const std::array<FanPanelSettings, kFanSlots>& FanPanel() const { return fanPanel_; }
+
+    CTimer tmrGetFan, tmrGetTemp, tmrGetVoltage, tmrShowWarning, tmrSetFan, tmrMaintainSpeed,
+        tmrFinalProtect, tmrUpdateCpuSpeed;
+
+private:
+    DiscoveryContext Context();
+    void InstallEvents();
+    void EndProgram();
+    void TrayIcon_Create();
+    void TrayIcon_Remove();
+    void ResetFanSpeed();
+
+    IControlBackend& backend_;
+    CEventLoop& loop_;
+    IAppShell& shell_;
+    std::string markerPath_;
+    CSettings settings_;
+    AppTables tables_;
+    std::unique_ptr<CForm> frmMain_;
+    std::unique_ptr<CForm> frmDebug_;
+    std::unique_ptr<CMainWindow> main_;
+    std::unique_ptr<CDiagLog> diag_;
+    std::array<FanPanelSettings, kFanSlots> fanPanel_{};
+    bool debug_ = false;
+    bool closing_ = false;
+    bool ended_ = false;
+    bool loaded_ = false;
+    bool hooked_ = false;
+    bool endProcRan_ = false;
+    bool fatalShown_ = false;
+    int trayIconId_ = 0;
+    int rightPresses_ = 0;
+};
+
+// The application of this process (the one whose Form_Load runs), for the
+// window procedure and the fatal binding handler; null outside a run.
+CZazaApp* CurrentApp();
+
+} // namespace zaza

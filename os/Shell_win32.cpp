@@ -1,0 +1,31 @@
+// Shell services on Windows.
+#include "os/Os.h"
+
+#include <shlobj.h>
+#include <windows.h>
+
+namespace os {
+
+std::string COsServices::SpecialFolderPath(int folder) {
+    char buf[MAX_PATH + 1] = {};
+    if (!SHGetSpecialFolderPathA(nullptr, buf, folder, FALSE)) return std::string();
+    return buf;
+}
+
+std::string COsServices::WindowsDirectory() {
+    char buf[MAX_PATH + 1] = {};
+    const UINT n = GetWindowsDirectoryA(buf, MAX_PATH);
+    if (n == 0 || n > MAX_PATH) return std::string();
+    return std::string(buf, n);
+}
+
+bool COsServices::FileExists(const std::string& path) {
+    const DWORD a = GetFileAttributesA(path.c_str());
+    return a != INVALID_FILE_ATTRIBUTES && !(a & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+bool COsServices::SetEnvironment(const std::string& name, const std::string& value) {
+    return SetEnvironmentVariableA(name.c_str(), value.c_str()) != 0;
+}
+
+} // namespace os
