@@ -27,11 +27,19 @@ sim::CSimCpu* BoardCpu() {
     return channel ? channel->Machine().Cpu() : nullptr;
 }
 
-// Adapters over the board's processor, one per thread, pointed at the board
-// in use at each call (a test may attach another board between calls).
+// Adapters over the processor of the board in use, looked up at every call
+// (a test may attach another board between calls). They hold no state: a
+// per-thread object with a virtual table does not survive a DLL being
+// unloaded and loaded again in one process.
 struct CBoardCpuid : ICpuidSource {
-    const sim::CSimCpu* cpu = nullptr;
     bool Query(uint32_t leaf, CpuidRegs& out) override {
+        const sim::CSimCpu* cpu = BoardCpu();
+        if (!cpu || !cpu->HasLeaves()) {
+            unsigned a = 0, b = 0, c = 0, d = 0;
+            __cpuid_count(leaf, 0, a, b, c, d);
+            out = CpuidRegs{a, b, c, d};
+            return true;
+        }
         sim::CpuidAnswer a;
         if (!cpu->Cpuid(leaf, a)) return false;
         out = CpuidRegs{a.eax, a.ebx, a.ecx, a.edx};
@@ -40,8 +48,10 @@ struct CBoardCpuid : ICpuidSource {
 };
 
 struct CBoardTimeStamp : ITimeStampSource {
-    const sim::CSimCpu* cpu = nullptr;
-    uint64_t Read() override { return cpu->TimeStamp(); }
+    uint64_t Read() override {
+        const sim::CSimCpu* cpu = BoardCpu();
+        return cpu && cpu->ClockMhz() > 0 ? cpu->TimeStamp() : __rdtsc();
+    }
 };
 
 class CProcessorTimeStamp : public ITimeStampSource {
@@ -59,8 +69,7 @@ ICpuidSource& Cpuid() {
     if (ICpuidSource* o = g_cpuid.load(std::memory_order_acquire)) return *o;
     sim::CSimCpu* board = BoardCpu();
     if (board && board->HasLeaves()) {
-        thread_local CBoardCpuid adapter;
-        adapter.cpu = board;
+        static CBoardCpuid adapter;
         return adapter;
     }
     return processor;
@@ -83,8 +92,7 @@ ITimeStampSource& TimeStamp() {
     if (ITimeStampSource* o = g_timeStamp.load(std::memory_order_acquire)) return *o;
     sim::CSimCpu* board = BoardCpu();
     if (board && board->ClockMhz() > 0) {
-        thread_local CBoardTimeStamp adapter;
-        adapter.cpu = board;
+        static CBoardTimeStamp adapter;
         return adapter;
     }
     return processor;

@@ -109,6 +109,9 @@ TEST(QuarnHwWDll, OffersTheAccessFamilyAndUtf16ProcessorTexts) {
         if (r != 1) continue;
         EXPECT_EQ(std::u16string(wide), Utf16(narrow)) << t.name;
         nonEmpty += narrow[0] != '\0';
+        // The CPU string falls back to vendor and type when the brand text
+        // does not fit, so a tight buffer may still get a (shorter) text.
+        if (std::string(t.name) == "string") continue;
         const int length = static_cast<int>(std::string(narrow).size());
         char16_t tight[100];
         std::fill(tight, tight + 100, u'#');

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cpuid.h>
+
 #include <cstring>
 #include <map>
 #include <memory>
@@ -323,8 +325,10 @@ TEST(CpuBoard, ProfileProcessorAnswersCpuid) {
 }
 
 TEST(CpuBoard, BoardWithoutProcessorRunsOnTheHost) {
-    CCpu host;
-    const uint32_t hostEax = host.CpuId();
+    // The process's own board may carry a processor: ask the host directly.
+    unsigned a = 0, b = 0, c = 0, d = 0;
+    __cpuid(1, a, b, c, d);
+    const uint32_t hostEax = a;
     auto machine = sim::CSimMachine::FromText("chip = none\n", "plain.board");
     EXPECT_EQ(machine->Cpu(), nullptr);
     hal::UseMachine(machine.get());
