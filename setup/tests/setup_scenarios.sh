@@ -181,7 +181,14 @@ before=$(path_value)
 [ -n "$before" ] || fail "the new prefix has no Path"
 
 case $scenario in
-full-cycle)
+full-cycle | windows-98)
+    # The whole cycle; windows-98 runs it with every program of the prefix
+    # seeing Windows 98, the oldest line the suite serves.
+    if [ "$scenario" = windows-98 ]; then
+        wine reg add 'HKCU\Software\Wine' /v Version /d win98 /f >/dev/null 2>&1 ||
+            fail "cannot set the Windows version"
+        timeout 60 wineserver -w
+    fi
     install
     check_installed
     expect_eq "Path after the setup" "$before$entry" "$(path_value)"
