@@ -19,6 +19,8 @@ install_missing() {
     fi
     command -v Xvfb >/dev/null || need+=(xvfb xauth)
     command -v flock >/dev/null || need+=(util-linux)
+    command -v makensis >/dev/null || need+=(nsis)
+    command -v python3 >/dev/null || need+=(python3)
     [ ${#need[@]} -eq 0 ] && return 0
     echo "Installing: ${need[*]}"
     [ $arch -eq 1 ] && dpkg --add-architecture i386
