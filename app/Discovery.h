@@ -3,13 +3,15 @@
 // limits, the rows of missing sensors hidden, the tray reading list, the
 // information page and the fan-control page. Start-up calls Initial_Temp,
 // Initial_Fan and Initial_Voltage once, in this order, after the main
-// window's controls exist (CreateFrmMain) and before the settings are loaded.
+// window's controls exist (CreateFrmMain) and before the settings are loaded;
+// each traces its own "frmMain.<name>.Start" and ".End" at level 1.
 #pragma once
 
 #include "app/AppTables.h"
 #include "app/Controls.h"
 #include "app/EventLoop.h"
 #include "app/Settings.h"
+#include "app/frmMain.h"
 
 #include <cstdint>
 #include <functional>
@@ -26,6 +28,9 @@ struct DiscoveryContext {
     CSettings& settings;
     AppTables& tables;
     std::function<void(const std::string&, int)> Log;
+    // The page and panel switcher of frm (CreateFrmMain); null moves panels
+    // without their controls.
+    CMainWindow* window = nullptr;
     CTimer* tmrGetTemp = nullptr;
     CTimer* tmrGetFan = nullptr;
     CTimer* tmrSetFan = nullptr;
@@ -58,9 +63,10 @@ bool Initial_TranqoTab(DiscoveryContext& c);
 std::string TempLabelOf(const std::string& chipLabel);
 std::string FanLabelOf(const std::string& chipLabel);
 // Nominal voltage of a label: its number (+12V, -5, 3.3V), else VCORE and
-// CPUVCORE the CPU core voltage (the reading when that is unknown), VSB 5,
-// VBAT 3.3, else 0.
-double NominalOfLabel(const std::string& label, double cpuCoreVoltage, double reading);
+// CPUVCORE the CPU core voltage (asked only then; the reading when it is
+// unknown, -1.0), VSB 5, VBAT 3.3, else 0.
+double NominalOfLabel(const std::string& label, double reading,
+                      const std::function<double()>& cpuCoreVoltage);
 // The horizontal position (twips) of a temperature on its bar.
 double ScaleToBar(const CControl& bar, double celsius);
 // A library text buffer cut at its first NUL.
