@@ -110,6 +110,7 @@ protected:
 
     // The board's drive of fan 0-2 (0 to 1) as its registers set it now.
     double Drive(int fan) {
+        machine_->Clock().Advance(100);
         machine_->HwMonitor()->Step();
         return machine_->HwMonitor()->FanDrive(fan);
     }
