@@ -99,12 +99,15 @@ protected:
     // the main window and the context.
     void Start(const std::string& model, const std::string& profile,
                const std::string& voltages = kFullVoltages, const std::string& chip = "W83627THF") {
+        StartWith(model, Section(model, chip, voltages), chip, profile);
+    }
+    void StartWith(const std::string& model, const std::string& section, const std::string& chip,
+                   const std::string& profile) {
         database_ = ::testing::TempDir() + "zmain_" +
                     ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".ini";
         // The database is a Windows text file: lines end in CR LF.
         std::string db =
-            "; test boards\n[INTELCPUD4COREVOLTAGE]\n1.5250,F29=Pentium(R),Celeron(R)\n" +
-            Section(model, chip, voltages);
+            "; test boards\n[INTELCPUD4COREVOLTAGE]\n1.5250,F29=Pentium(R),Celeron(R)\n" + section;
         std::string crlf;
         for (char ch : db)
             crlf += ch == '\n' ? std::string("\r\n") : std::string(1, ch);
@@ -382,6 +385,34 @@ TEST_F(DiscoveryTest, SlowFanIsSpunUpBeforeItsFullSpeedIsTaken) {
     ASSERT_LT(quarn::veHwMonGetFanSpeed(1, label), 2000);
     Initial_Fan(*ctx_);
     EXPECT_NEAR(tables_.FanInfo[0].FullSpeed, 3500, 3500 * 0.03);
+}
+
+// On an ITE chip (full scale 127) the spin-up drives the chip's own full
+// scale: a duty of 255 would be refused and leave a slow fan slow.
+TEST_F(DiscoveryTest, IteFanIsSpunUpAtTheChipsFullScale) {
+    const std::string ite = "[ZZNF2]\n"
+                            "HardwareMonitor_FAN_Chip = ITEIT8712F\n"
+                            "HardwareMonitor_TempChip = ITEIT8712F\n"
+                            "HardwareMonitor_VINChip = ITEIT8712F\n"
+                            "FAN_D4_Active = Default\n"
+                            "FAN1Label = CPUFan\nFAN1Pin = FAN1\nFAN1Controllable = Yes\n"
+                            "FAN1_D4_Mode = ITESmartGuardian\n"
+                            "FAN2Label = SYSFan\nFAN2Pin = FAN2\nFAN2Controllable = Yes\n"
+                            "FAN2_D4_Mode = ITESmartGuardian\n"
+                            "Temp1Label = CPUTemp\nTemp1Pin = VTIN1\nTemp1Offset = 0\n"
+                            "Temp2Label = SYSTemp\nTemp2Pin = VTIN2\nTemp2Offset = 0\n"
+                            "VIN1Label = Vcore\nVIN1Pin = VIN0\n"
+                            "VIN2Label = +3.3V\nVIN2Pin = VIN2\n";
+    StartWith("ZZNF2", ite, "IT8712F", "fan1.lag_ms = 1500\n");
+    EXPECT_EQ(tables_.FanChip, 0x10006);
+    ASSERT_EQ(quarn::veHwMonSetFanSpeed(1, 40), 1);
+    machine_->Clock().Advance(20000);
+    char label[20] = {};
+    ASSERT_LT(quarn::veHwMonGetFanSpeed(1, label), 1800);
+    Initial_Fan(*ctx_);
+    EXPECT_NEAR(tables_.FanInfo[0].FullSpeed, 2600, 2600 * 0.03);
+    EXPECT_EQ(tables_.FanInfo[0].MaxPWM, 127);
+    EXPECT_EQ(tables_.FanTable[0].DownRPM.size(), 128u);
 }
 
 // Voltages in the table are the present ones in slot order, each reading
