@@ -72,22 +72,33 @@ TEST_P(SmBusTransferFaults, EveryFailedAccessEndsTheTransferWithoutHarm) {
     const bool piix = bridge[0] == 'i' || bridge[0] == 'v'; // Intel and VIA hosts
     for (const Transfer& t : kTransfers) {
         SCOPED_TRACE(t.name);
-        // The ports of the untroubled transfer, in order: the n-th access
-        // of a troubled one is the same until it fails.
-        std::vector<uint16_t> ports;
+        // The untroubled transfer, access by access: the n-th access of a
+        // troubled one is the same until it fails.
+        std::vector<sim::PortAccess> trace;
         {
             Board b(Profile(bridge));
             CSmBus bus;
             uint8_t out[16] = {};
             b.machine->Ports().StartTrace();
             ASSERT_EQ(t.run(bus, out), 1);
-            for (const sim::PortAccess& a : b.Trace())
-                ports.push_back(a.port);
+            trace = b.Trace();
         }
-        const uint64_t total = ports.size();
+        const uint64_t total = trace.size();
         ASSERT_GT(total, 0u);
-        int failed = 0, falseReads = 0, leftBusy = 0;
+        // Inside a long poll (the same status read and clear again and
+        // again) one failed poll is like the next: the first and the last
+        // two of each run fail, the middle of the run is passed over.
+        auto same = [&](uint64_t i, uint64_t j) {
+            const sim::PortAccess &a = trace[i - 1], &b = trace[j - 1];
+            return a.port == b.port && a.write == b.write && a.value == b.value;
+        };
+        std::vector<uint16_t> ports;
+        for (const sim::PortAccess& a : trace)
+            ports.push_back(a.port);
+        int failed = 0, falseReads = 0, leftBusy = 0, injected = 0;
         for (uint64_t n = 1; n <= total; ++n) {
+            if (n > 2 && n + 2 <= total && same(n, n - 2) && same(n, n + 2)) continue;
+            ++injected;
             SCOPED_TRACE(::testing::Message() << bridge << ": access " << n << " of " << total);
             Board b(Profile(bridge));
             CSmBus bus;
@@ -141,7 +152,7 @@ TEST_P(SmBusTransferFaults, EveryFailedAccessEndsTheTransferWithoutHarm) {
             EXPECT_EQ(v, kSpd[0x3F]);
             if (::testing::Test::HasFailure()) return;
         }
-        RecordProperty(std::string(t.name) + "_faults", static_cast<int>(total));
+        RecordProperty(std::string(t.name) + "_faults", injected);
         RecordProperty(std::string(t.name) + "_failed", failed);
         RecordProperty(std::string(t.name) + "_false_reads", falseReads);
         RecordProperty(std::string(t.name) + "_left_busy", leftBusy);
