@@ -5,6 +5,7 @@
 // every fan is at its top step once its worker is gone.
 #include "environment/CSmartFanWorker.h"
 #include "environment/CVeltoMotherboard.h"
+#include "hwaccess/BusLock.h"
 #include "hwaccess/HalState.h"
 #include "sim/SimHwMonitor.h"
 #include "sim/SimMachine.h"
@@ -30,13 +31,13 @@ constexpr auto kStressTime = std::chrono::seconds(3);
 // Far beyond what the run needs: past it the run is taken as deadlocked.
 constexpr auto kDeadlockBound = std::chrono::seconds(60);
 
-// Workers that do not wait out their intervals and CPU samples (a
-// millisecond instead, still ending at once on a stop), see a load that
+// Workers that wait a fiftieth of their intervals and CPU samples (20 ms
+// for a second, still ending at once on a stop), see a load that
 // swings between idle and busy so every rule runs, and log nowhere.
 class FastServices : public CSmartFanServices {
 public:
-    bool Wait(CSmartFanStop& stop, uint32_t) override {
-        return stop.WaitFor(1, [] { return false; });
+    bool Wait(CSmartFanStop& stop, uint32_t ms) override {
+        return stop.WaitFor(ms / 50 + 1, [] { return false; });
     }
     int CpuUsage() override { return (++calls_ & 1) ? 10 : 90; }
     void Log(const char*) override {}
@@ -87,7 +88,7 @@ TEST(ReliabilityStress, WorkersReadersAndModeChangesNeverInterleaveOnTheChip) {
     // Steps 0 to 4 below the power-on full duty, so that the top step is
     // told from where the BIOS left the fans.
     const _FANSTEPTABLE_ table = {0, {0x30, 0x60, 0x90, 0xC0, 0xE0}};
-    uint64_t reads = 0, modeChanges = 0, interleaves = 0;
+    uint64_t reads = 0, modeChanges = 0, interleaves = 0, refused = 0;
     int stillRunning = 0;
     {
         CVeltoMotherboard mb;
@@ -97,15 +98,25 @@ TEST(ReliabilityStress, WorkersReadersAndModeChangesNeverInterleaveOnTheChip) {
             ASSERT_EQ(mb.FanSmartModeEnter(fan, fan, 30, 60, fan, &table, 2, 1), 1) << fan;
 
         std::atomic<bool> stop{false};
+        const uint64_t timeoutsBefore = CBusGuard::Timeouts();
         std::thread modes([&] {
             // Fan 1, 2, 3 in turn: out of smart mode, a moment without a
-            // worker, back in with another silent level.
+            // worker, back in with another silent level. On a bus this busy
+            // a chip operation may give up waiting for the bus (Wine's
+            // system-wide mutexes are slow to change hands); the mode change
+            // then says so, and the worker is gone or not started.
+            bool running[3] = {true, true, true};
             for (int i = 0; !stop.load(); ++i) {
                 const int fan = 1 + i % 3;
-                EXPECT_EQ(mb.FanSmartModeExit(fan), 1);
+                if (running[fan - 1]) {
+                    if (mb.FanSmartModeExit(fan) != 1) ++refused;
+                    EXPECT_EQ(mb.IsFanSmartModeRunning(fan), 0);
+                }
                 std::this_thread::sleep_for(std::chrono::milliseconds(2));
-                EXPECT_EQ(mb.FanSmartModeEnter(fan, fan, 30, 60, 1 + (i / 3) % 3, &table, i % 5, 1),
-                          1);
+                running[fan - 1] =
+                    mb.FanSmartModeEnter(fan, fan, 30, 60, 1 + (i / 3) % 3, &table, i % 5, 1) == 1;
+                if (!running[fan - 1]) ++refused;
+                EXPECT_EQ(mb.IsFanSmartModeRunning(fan), running[fan - 1] ? 1 : 0);
                 ++modeChanges;
             }
         });
@@ -120,13 +131,24 @@ TEST(ReliabilityStress, WorkersReadersAndModeChangesNeverInterleaveOnTheChip) {
             for (int v = 1; v <= 9; ++v)
                 mb.GetVoltage(v, label);
             ++reads;
+            // The application reads on timers; a millisecond between rounds
+            // is still hundreds of times its pace.
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
         stop.store(true);
         modes.join();
+        EXPECT_LE(refused, CBusGuard::Timeouts() - timeoutsBefore)
+            << "a refused mode change is one that gave up waiting for the bus";
+        // Every fan into smart mode once more, and out, with the load gone.
         for (int fan = 1; fan <= 3; ++fan) {
+            if (!mb.IsFanSmartModeRunning(fan)) {
+                EXPECT_EQ(mb.FanSmartModeEnter(fan, fan, 30, 60, 2, &table, 2, 1), 1) << fan;
+            }
             stillRunning += mb.IsFanSmartModeRunning(fan);
-            EXPECT_EQ(mb.FanSmartModeExit(fan), 1) << fan;
         }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        for (int fan = 1; fan <= 3; ++fan)
+            EXPECT_EQ(mb.FanSmartModeExit(fan), 1) << fan;
 
         interleaves = chip.InterleaveCount();
         EXPECT_EQ(interleaves, 0u);
@@ -147,10 +169,11 @@ TEST(ReliabilityStress, WorkersReadersAndModeChangesNeverInterleaveOnTheChip) {
     EXPECT_GT(modeChanges, 10u);
     RecordProperty("reading_rounds", static_cast<int>(reads));
     RecordProperty("mode_changes", static_cast<int>(modeChanges));
-    std::printf("stress: %lld s, %llu reading rounds, %llu smart mode exits and entries, "
-                "%llu interleaved sequences\n",
+    std::printf("stress: %lld s, %llu reading rounds, %llu smart mode exits and entries "
+                "(%llu gave up waiting for the bus), %llu interleaved sequences\n",
                 static_cast<long long>(kStressTime.count()), static_cast<unsigned long long>(reads),
                 static_cast<unsigned long long>(modeChanges),
+                static_cast<unsigned long long>(refused),
                 static_cast<unsigned long long>(interleaves));
 }
 
