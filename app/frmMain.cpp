@@ -15,12 +15,17 @@ constexpr Colour kValueText = Rgb(0, 0, 128);
 constexpr Colour kLimitBack = Rgb(255, 255, 208);
 constexpr Colour kNameBack = Rgb(244, 243, 238);
 constexpr Colour kNameText = Rgb(64, 64, 64);
-// Plain captions sit on the pinstripe skin.
+// Plain captions sit on the pinstripe skin outside the tab control and on
+// the tab control's white body inside it.
 constexpr Colour kCaptionBack = Rgb(239, 239, 239);
+constexpr Colour kPageBack = Rgb(255, 255, 255);
 constexpr Colour kCaptionText = Rgb(0, 0, 0);
 constexpr Colour kBarBack = Rgb(255, 255, 255);
 
 const char kDegree[] = "\xB0";
+// The right edge of a page's content, in pixels.
+constexpr int kPageRight = kTabLeftPx + kTabWidthPx - 14;
+constexpr Colour kNoColour = 0xFFFFFFFF;
 
 // Lays controls out in pixels on the form and records their page and panel.
 class CBuilder {
@@ -40,11 +45,11 @@ public:
         return c;
     }
     CControl& Label(const std::string& name, int index, int x, int y, int width,
-                    const std::string& caption, Colour back = kCaptionBack,
-                    Colour text = kCaptionText, int height = 18) {
+                    const std::string& caption, Colour back = kNoColour, Colour text = kCaptionText,
+                    int height = 18) {
         CControl& c = Add(ControlKind::Label, name, index, x, y, width, height);
         c.SetCaption(caption);
-        c.SetBackColor(back);
+        c.SetBackColor(back != kNoColour ? back : Back());
         c.SetForeColor(text);
         return c;
     }
@@ -66,9 +71,18 @@ public:
                     const std::string& caption) {
         CControl& c = Add(ControlKind::Frame, name, index, x, y, width, height);
         c.SetCaption(caption);
-        c.SetBackColor(kCaptionBack);
+        c.SetBackColor(Back());
         return c;
     }
+    CControl& Check(const std::string& name, int index, int x, int y, int width,
+                    const std::string& caption) {
+        CControl& c = Add(ControlKind::CheckBox, name, index, x, y, width, 18);
+        c.SetCaption(caption);
+        c.SetBackColor(Back());
+        return c;
+    }
+    // The background under a control: the page's or the skin's.
+    Colour Back() const { return page_ >= 0 ? kPageBack : kCaptionBack; }
 
     void Page(int page) { page_ = page; }
     // Controls added from now on lie in this panel (and in the outer one).
@@ -108,15 +122,15 @@ void BuildTitle(CBuilder& b) {
 // name, value, unit, bar, limit and the limit's editor from left to right.
 void BuildMonitorPage(CBuilder& b) {
     b.Page(kPageMonitor);
-    const int name = 20, value = 114, unit = 168, bar = 198, barWidth = 180, limit = 388,
-              spin = 438;
+    const int name = 20, value = 126, unit = 182, bar = 214, spin = kPageRight - 17,
+              limit = spin - 52, barWidth = limit - 16 - bar;
     b.Label("lblSection", 0, name, 66, 90, "Temperature");
     b.Label("lblTempScale", 0, bar - 2, 66, 30, "0");
     b.Label("lblTempScale", 1, bar + barWidth - 22, 66, 26, "100");
     b.Label("lblSection", 1, limit, 66, 60, "High limit");
     for (int i = 0; i < 3; ++i) {
         const int y = 88 + 36 * i;
-        b.Label("lblTempLabel", i, name, y + 6, 90, "", kNameBack, kNameText);
+        b.Label("lblTempLabel", i, name, y + 6, 100, "", kNameBack, kNameText);
         b.Label("lblCurTemp", i, value, y + 6, 52, "", kValueBack, kValueText);
         b.Label("lblC", i, unit, y + 6, 24, std::string(kDegree) + "C");
         b.Image("imgTempBar", i, bar, y + 17, barWidth, 8, "PIC_TEMPBAR");
@@ -129,7 +143,7 @@ void BuildMonitorPage(CBuilder& b) {
     b.Label("lblSection", 3, limit, 206, 60, "Low limit");
     for (int i = 0; i < 3; ++i) {
         const int y = 226 + 34 * i;
-        b.Label("lblFanLabel", i, name, y, 90, "", kNameBack, kNameText);
+        b.Label("lblFanLabel", i, name, y, 100, "", kNameBack, kNameText);
         b.Label("lblCurFanSpeed", i, value, y, 52, "", kValueBack, kValueText);
         b.Label("lblFanRpm", i, unit, y, 26, "rpm");
         CControl& box =
@@ -147,31 +161,32 @@ void BuildMonitorPage(CBuilder& b) {
 // Page 1: two voltage pages of four rows in one place; updVoltSwap switches.
 void BuildVoltagePage(CBuilder& b) {
     b.Page(kPageVoltage);
-    const int left = 16, top = 62, width = 424, height = 286;
+    const int left = 16, top = 62, width = kPageRight - 24 - left, height = 286;
     for (int p = 0; p < 2; ++p) {
         CControl& fra = b.Frame("fraVoltage", p, left, top, width, height,
                                 p == 0 ? "Voltages 1-4" : "Voltages 5-8");
         b.Panel(&fra);
         b.Label("lblVoltHeader", p * 4 + 0, 26, top + 18, 80, "Voltage");
-        b.Label("lblVoltHeader", p * 4 + 1, 112, top + 18, 100, "History");
-        b.Label("lblVoltHeader", p * 4 + 2, 288, top + 18, 60, "High limit");
-        b.Label("lblVoltHeader", p * 4 + 3, 362, top + 18, 60, "Low limit");
+        b.Label("lblVoltHeader", p * 4 + 1, 126, top + 18, 100, "History");
+        b.Label("lblVoltHeader", p * 4 + 2, 370, top + 18, 70, "High limit");
+        b.Label("lblVoltHeader", p * 4 + 3, 450, top + 18, 70, "Low limit");
         for (int r = 0; r < kVoltRowsPerPage; ++r) {
             const int i = p * 4 + r;
             const int y = top + 42 + 60 * r;
-            b.Label("lblVoltLabel", i, 26, y + 4, 80, "", kNameBack, kNameText);
+            b.Label("lblVoltLabel", i, 26, y + 4, 90, "", kNameBack, kNameText);
             b.Label("lblCurVolt", i, 26, y + 26, 62, "", kValueBack, kValueText);
             b.Label("lblV", i, 90, y + 26, 14, "V");
-            CControl& graph = b.Add(ControlKind::PictureBox, "picVoltWaveForm", i, 112, y, 166, 52);
+            CControl& graph = b.Add(ControlKind::PictureBox, "picVoltWaveForm", i, 126, y, 230, 52);
             graph.Canvas().Fill(0, 0, graph.Canvas().Width(), graph.Canvas().Height(), 0);
-            b.Label("lblVoltHiLimit", i, 288, y + 15, 50, "", kLimitBack, kValueText);
-            b.Spin("updVoltHiLimit", i, 340, y + 13, 0, 20000, 10, 0);
-            b.Label("lblVoltLoLimit", i, 362, y + 15, 50, "", kLimitBack, kValueText);
-            b.Spin("updVoltLoLimit", i, 414, y + 13, -20000, 20000, 10, 0);
+            b.Label("lblVoltHiLimit", i, 370, y + 15, 52, "", kLimitBack, kValueText);
+            b.Spin("updVoltHiLimit", i, 424, y + 13, -20000, 20000, 10, 0);
+            b.Label("lblVoltLoLimit", i, 450, y + 15, 52, "", kLimitBack, kValueText);
+            b.Spin("updVoltLoLimit", i, 504, y + 13, -20000, 20000, 10, 0);
         }
         b.Panel(nullptr);
     }
-    CControl& swap = b.Add(ControlKind::UpDown, "updVoltSwap", -1, 446, top + 110, 17, 44);
+    CControl& swap =
+        b.Add(ControlKind::UpDown, "updVoltSwap", -1, kPageRight - 17, top + 120, 17, 44);
     swap.SetRange(0, 1);
     swap.SetEnabled(false);
     swap.SetToolTip("Show the other voltages");
@@ -182,31 +197,31 @@ void BuildVoltagePage(CBuilder& b) {
 // the calibration buttons; the calibration graph lies behind the mode panels.
 void BuildTranqoPage(CBuilder& b, CForm& frm) {
     b.Page(kPageTranqo);
-    const int panelWidth = 146;
+    const int panelWidth = 182;
     for (int n = 0; n < 3; ++n) {
-        const int ox = 16 + n * (panelWidth + 4), oy = 60;
+        const int ox = 14 + n * (panelWidth + 4), oy = 60;
         CControl& fra = b.Frame("fraTranqo", n, ox, oy, panelWidth, 290, "");
         b.Outer(&fra);
         b.Panel(&fra);
         CControl& cal =
-            b.Add(ControlKind::PictureBox, "picCalibrate", n, ox + 3, oy + 116, 140, 140);
+            b.Add(ControlKind::PictureBox, "picCalibrate", n, ox + 21, oy + 116, 140, 140);
         cal.Canvas().Fill(0, 0, cal.Canvas().Width(), cal.Canvas().Height(), Rgb(255, 255, 255));
         cal.ZOrder(1);
-        b.Add(ControlKind::CheckBox, "chkEnableControl", n, ox + 8, oy + 18, 128, 18)
-            .SetCaption(" Speed control");
-        b.Image("imgEnableControl", n, ox + 8, oy + 21, 13, 13, "PIC_CHECK_0");
+        b.Check("chkEnableControl", n, ox + 8, oy + 18, 160, " Speed control");
+        b.Image("imgEnableControl", n, ox + 8, oy + 21, 13, 13, "PIC_CHECK_0").ZOrder(0);
         b.Add(ControlKind::Animation, "aniFan", n, ox + 8, oy + 42, 48, 48);
         CControl& stopped = b.Image("imgFanStopped", n, ox + 8, oy + 42, 48, 48, "PIC_FAN_STOPPED");
         stopped.SetVisible(false);
-        b.Label("lblTranqoFanSpeed", n, ox + 62, oy + 46, 44, "", kValueBack, kValueText);
-        b.Label("lblTranqoFanRpm", n, ox + 108, oy + 46, 26, "rpm");
-        b.Label("lblCalibrated", n, ox + 62, oy + 70, 74, "Not Calibrd", Rgb(224, 224, 224),
+        b.Label("lblTranqoFanSpeed", n, ox + 66, oy + 46, 52, "", kValueBack, kValueText);
+        b.Label("lblTranqoFanRpm", n, ox + 122, oy + 46, 26, "rpm");
+        b.Label("lblCalibrated", n, ox + 66, oy + 70, 82, "Not Calibrd", Rgb(224, 224, 224),
                 Rgb(255, 0, 0));
-        b.Image("imgFanMode", n, ox + 120, oy + 70 - 22, 16, 16, "PIC_FAN_S").SetVisible(false);
-        CControl& tabs = b.Add(ControlKind::TabStrip, "tabFanMode", n, ox + 4, oy + 94, 138, 22);
+        b.Image("imgFanMode", n, ox + 158, oy + 46, 16, 16, "PIC_FAN_S");
+        CControl& tabs = b.Add(ControlKind::TabStrip, "tabFanMode", n, ox + 4, oy + 94, 174, 22);
         tabs.SetTabs({"Simple", "Smart", "Manual"});
+        tabs.ZOrder(0); // tab strips start behind their siblings
 
-        const int px = ox + 4, py = oy + 118, pw = 138, ph = 134;
+        const int px = ox + 4, py = oy + 118, pw = 174, ph = 134;
         const int barTop = py + 16, barHeight = 110;
         // Simple: a hand beside the bar sets the target speed.
         CControl& simple = b.Frame("fraSimple", n, px, py, pw, ph, "");
@@ -224,6 +239,7 @@ void BuildTranqoPage(CBuilder& b, CForm& frm) {
         tip.SetVisible(false);
 
         // Smart: a marker on three levels.
+        b.Panel(&fra);
         CControl& smart = b.Frame("fraSmart", n, px, py, pw, ph, "");
         b.Panel(&smart);
         CControl& mbar =
@@ -237,6 +253,7 @@ void BuildTranqoPage(CBuilder& b, CForm& frm) {
         smart.SetVisible(false);
 
         // Manual: four temperature markers on a bar, highest on top.
+        b.Panel(&fra);
         CControl& manual = b.Frame("fraManual", n, px, py, pw, ph, "");
         b.Panel(&manual);
         b.Image("imgManualBar", n, px + 14, barTop, 12, barHeight, "PIC_TEMPBAR");
@@ -255,18 +272,18 @@ void BuildTranqoPage(CBuilder& b, CForm& frm) {
         manual.SetVisible(false);
         b.Panel(&fra);
 
-        b.Add(ControlKind::Button, "btnStopCalibrate", n, ox + 8, oy + 258, 84, 24)
-            .SetCaption("Stop");
-        b.Add(ControlKind::Button, "btnCalibrate", n, ox + 8, oy + 258, 84, 24)
+        // Stop lies under Calibrate until a calibration brings it to the front.
+        b.Add(ControlKind::Button, "btnCalibrate", n, ox + 8, oy + 258, 106, 24)
             .SetCaption("Calibrate");
-        b.Add(ControlKind::Button, "btnCloseCalibrate", n, ox + 96, oy + 258, 44, 24)
+        b.Add(ControlKind::Button, "btnStopCalibrate", n, ox + 8, oy + 258, 106, 24)
+            .SetCaption("Stop");
+        b.Add(ControlKind::Button, "btnCloseCalibrate", n, ox + 118, oy + 258, 56, 24)
             .SetCaption("Close");
         b.Panel(nullptr);
         b.Outer(nullptr);
     }
-    CControl& log = b.Add(ControlKind::CheckBox, "chkLogarithm", -1, 20, kTabTopPx + 326, 200, 18);
-    log.SetCaption(" Logarithmic duty axis");
-    log.SetVisible(false);
+    b.Check("chkLogarithm", -1, 20, kTabTopPx + 326, 200, " Logarithmic duty axis")
+        .SetVisible(false);
     (void)frm;
 }
 
@@ -274,7 +291,7 @@ void BuildTranqoPage(CBuilder& b, CForm& frm) {
 // reading intervals and the tray reading.
 void BuildOptionsPage(CBuilder& b) {
     b.Page(kPageOptions);
-    b.Frame("fraOptions", -1, 16, 62, 432, 150, "Options");
+    b.Frame("fraOptions", -1, 16, 62, kPageRight - 16, 150, "Options");
     struct Option {
         const char* box;
         const char* picture;
@@ -291,19 +308,22 @@ void BuildOptionsPage(CBuilder& b) {
     };
     for (int k = 0; k < 5; ++k) {
         const int y = 84 + 24 * k;
-        CControl& box = b.Add(ControlKind::CheckBox, options[k].box, -1, 30, y, 200, 18);
-        box.SetCaption(options[k].caption);
-        box.SetBackColor(kCaptionBack);
-        b.Image(options[k].picture, 0, 30, y + 2, 13, 13, "PIC_CHECK_0");
-        b.Image(options[k].picture, 1, 30, y + 2, 13, 13, "PIC_CHECK_1").SetVisible(false);
+        b.Check(options[k].box, -1, 30, y, 200, options[k].caption);
+        // The pictures stand in front of the box's own square.
+        b.Image(options[k].picture, 0, 30, y + 2, 13, 13, "PIC_CHECK_0").ZOrder(0);
+        CControl& on = b.Image(options[k].picture, 1, 30, y + 2, 13, 13, "PIC_CHECK_1");
+        on.SetVisible(false);
+        on.ZOrder(0);
     }
     CControl& wave =
-        b.Add(ControlKind::ComboBox, "cboSelectWave", -1, 240, 84 + 24 * 4 - 2, 120, 22);
+        b.Add(ControlKind::ComboBox, "cboSelectWave", -1, 240, 84 + 24 * 4 - 2, 140, 22);
     for (const char* e :
          {"Siren1", "Siren2", "Bird", "Dog", "Rooster", "Sheep", "Wolf", "Customize..."})
         wave.AddItem(e);
+    wave.ZOrder(0);
 
-    b.Frame("fraIntervals", -1, 16, 220, 212, 118, "Reading intervals");
+    const int half = (kPageRight - 16 - 8) / 2;
+    b.Frame("fraIntervals", -1, 16, 220, half, 118, "Reading intervals");
     static const char* const what[] = {"Fans", "Temperatures", "Voltages"};
     static const char* const values[] = {"0.5", "1.0", "1.0"};
     static const int ms[] = {500, 1000, 1000};
@@ -314,21 +334,21 @@ void BuildOptionsPage(CBuilder& b) {
         b.Label("lblIntervalUnit", k, 166, y + 2, 20, "s");
         b.Spin("updInterval", k, 190, y, 100, 60000, ms[k] > 1000 ? 500 : 100, ms[k]);
     }
-    b.Frame("fraTray", -1, 236, 220, 212, 118, "Tray icon shows");
-    b.Add(ControlKind::ImageCombo, "imgcboTray", -1, 248, 246, 188, 22);
+    b.Frame("fraTray", -1, 24 + half, 220, half, 118, "Tray icon shows");
+    b.Add(ControlKind::ImageCombo, "imgcboTray", -1, 36 + half, 246, half - 24, 22);
 }
 
 // Page 4: ten rows of system information.
 void BuildInfoPage(CBuilder& b) {
     b.Page(kPageInfo);
-    b.Frame("fraSysInfo", -1, 16, 62, 432, 284, "System information");
+    b.Frame("fraSysInfo", -1, 16, 62, kPageRight - 16, 284, "System information");
     static const char* const captions[] = {
         "Login User:", "CPU Type:",     "MB Model Name:", "Super IO Chip:", "OS Platform:",
         "OS Version:", "BIOS Version:", "BIOS Date:",     "CPU Frequency:", "CPU CodeName:"};
     for (int r = 0; r < 10; ++r) {
         const int y = 84 + 25 * r;
         b.Label("lblSysInfoCaption", r, 28, y, 100, captions[r]).SetBold(true);
-        b.Label("lblSysInfo", r, 132, y, 304, "", kNameBack, kValueText);
+        b.Label("lblSysInfo", r, 132, y, kPageRight - 12 - 132, "", kNameBack, kValueText);
     }
 }
 
@@ -422,10 +442,7 @@ std::unique_ptr<CMainWindow> CreateFrmMain(CForm& frm) {
     BuildOptionsPage(b);
     BuildInfoPage(b);
     b.Page(-1);
-    CControl& expand =
-        b.Add(ControlKind::CheckBox, "chkExpand", -1, 16, kTabTopPx + kTabHeightPx + 8, 90, 18);
-    expand.SetCaption(" Expand");
-    expand.SetBackColor(kCaptionBack);
+    b.Check("chkExpand", -1, 16, kTabTopPx + kTabHeightPx + 8, 90, " Expand");
     for (int i = 0; i < 2; ++i) {
         CControl& line = b.Add(ControlKind::Line, "lineSeparator", i, 0, 0, 0, 0);
         const int y = kTabTopPx + kTabHeightPx + 4 + i * 3;

@@ -21,7 +21,7 @@
 namespace zaza {
 
 // Window geometry in pixels.
-constexpr int kMainWidthPx = 480;
+constexpr int kMainWidthPx = 580;
 constexpr int kTabTopPx = 34;
 constexpr int kTabLeftPx = 8;
 constexpr int kTabWidthPx = kMainWidthPx - 2 * kTabLeftPx;
