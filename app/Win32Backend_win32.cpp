@@ -518,7 +518,7 @@ void CWin32Backend::ControlCreated(CControl& c) {
     HWND parent = Impl::Hwnd(c.Form());
     if (!parent) return;
     const char* cls = kPictureClass;
-    DWORD style = WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS; // overlapping siblings paint in z-order
+    DWORD style = WS_CHILD | WS_VISIBLE;
     DWORD ex = 0;
     switch (c.Kind()) {
     case ControlKind::Label:
