@@ -208,7 +208,7 @@ void BuildTranqoPage(CBuilder& b, CForm& frm) {
         cal.Canvas().Fill(0, 0, cal.Canvas().Width(), cal.Canvas().Height(), Rgb(255, 255, 255));
         cal.ZOrder(1);
         b.Check("chkEnableControl", n, ox + 8, oy + 18, 160, " Speed control");
-        b.Image("imgEnableControl", n, ox + 8, oy + 21, 13, 13, "PIC_CHECK_0").ZOrder(0);
+        b.Image("imgEnableControl", n, ox + 8, oy + 21, 13, 13, "PIC_CHECK_0");
         b.Add(ControlKind::Animation, "aniFan", n, ox + 8, oy + 42, 48, 48);
         CControl& stopped = b.Image("imgFanStopped", n, ox + 8, oy + 42, 48, 48, "PIC_FAN_STOPPED");
         stopped.SetVisible(false);
@@ -272,11 +272,12 @@ void BuildTranqoPage(CBuilder& b, CForm& frm) {
         manual.SetVisible(false);
         b.Panel(&fra);
 
-        // Stop lies under Calibrate until a calibration brings it to the front.
-        b.Add(ControlKind::Button, "btnCalibrate", n, ox + 8, oy + 258, 106, 24)
-            .SetCaption("Calibrate");
+        // Stop lies under Calibrate until a calibration brings it to the front
+        // (a later sibling window is the lower one).
         b.Add(ControlKind::Button, "btnStopCalibrate", n, ox + 8, oy + 258, 106, 24)
             .SetCaption("Stop");
+        b.Add(ControlKind::Button, "btnCalibrate", n, ox + 8, oy + 258, 106, 24)
+            .SetCaption("Calibrate");
         b.Add(ControlKind::Button, "btnCloseCalibrate", n, ox + 118, oy + 258, 56, 24)
             .SetCaption("Close");
         b.Panel(nullptr);
@@ -309,11 +310,10 @@ void BuildOptionsPage(CBuilder& b) {
     for (int k = 0; k < 5; ++k) {
         const int y = 84 + 24 * k;
         b.Check(options[k].box, -1, 30, y, 200, options[k].caption);
-        // The pictures stand in front of the box's own square.
-        b.Image(options[k].picture, 0, 30, y + 2, 13, 13, "PIC_CHECK_0").ZOrder(0);
+        // The pictures lie on the box's own square and show the same state.
+        b.Image(options[k].picture, 0, 30, y + 2, 13, 13, "PIC_CHECK_0");
         CControl& on = b.Image(options[k].picture, 1, 30, y + 2, 13, 13, "PIC_CHECK_1");
         on.SetVisible(false);
-        on.ZOrder(0);
     }
     CControl& wave =
         b.Add(ControlKind::ComboBox, "cboSelectWave", -1, 240, 84 + 24 * 4 - 2, 140, 22);
@@ -449,8 +449,6 @@ std::unique_ptr<CMainWindow> CreateFrmMain(CForm& frm) {
         line.Move(b.Tx(12), b.Ty(y), b.Tx(kMainWidthPx - 12), b.Ty(y));
         line.SetVisible(false);
     }
-    for (int n = 0; n < 3; ++n)
-        frm("btnCalibrate", n).ZOrder(0);
     // The voltage pages share one place; the second waits for updVoltSwap.
     w->ShowPanel(frm("fraVoltage", 1), false);
     for (int n = 0; n < 3; ++n) {
