@@ -1,0 +1,98 @@
+#include "app/modMain_win32.h"
+
+#include <windows.h>
+
+#include <mmsystem.h>
+#include <shellapi.h>
+
+#include <cstddef>
+#include <cstring>
+
+namespace zaza {
+
+namespace {
+
+// One main window per process.
+HWND g_hooked = nullptr;
+WNDPROC g_previous = nullptr;
+CWin32AppShell* g_shell = nullptr;
+
+LRESULT CALLBACK ZazaWindowProc(HWND hwnd, UINT msg, WPARAM w, LPARAM l) {
+    // Kept before anything can put the old procedure back.
+    const WNDPROC previous = g_previous;
+    if (msg == kTrayCallbackMessage && g_shell && g_shell->TrayMessage)
+        g_shell->TrayMessage(static_cast<unsigned>(l));
+    // Log-off and system shutdown: the session ends after this message, so
+    // the fans are set now.
+    if (msg == WM_ENDSESSION && w)
+        if (CZazaApp* app = CurrentApp()) app->End_Proc();
+    return previous ? CallWindowProcA(previous, hwnd, msg, w, l) : DefWindowProcA(hwnd, msg, w, l);
+}
+
+// The 88-byte notification-icon record of the first shell version.
+constexpr DWORD kTrayRecordSize = 88;
+static_assert(offsetof(NOTIFYICONDATAA, szTip) + 64 == kTrayRecordSize, "tray record layout");
+
+} // namespace
+
+CWin32AppShell::~CWin32AppShell() {
+    if (g_shell == this) g_shell = nullptr;
+}
+
+void CWin32AppShell::HookWindowProc(CForm& frm) {
+    HWND h = static_cast<HWND>(frm.native);
+    if (!h || g_hooked) return;
+    g_shell = this;
+    g_previous = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtrA(h, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(ZazaWindowProc)));
+    g_hooked = g_previous ? h : nullptr;
+}
+
+void CWin32AppShell::UnhookWindowProc(CForm& frm) {
+    HWND h = static_cast<HWND>(frm.native);
+    if (!h || h != g_hooked) return;
+    SetWindowLongPtrA(h, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(g_previous));
+    g_hooked = nullptr;
+}
+
+bool CWin32AppShell::TrayIconAdd(CForm& frm, int iconId, const std::string& tip) {
+    HWND h = static_cast<HWND>(frm.native);
+    if (!h) return false;
+    NOTIFYICONDATAA data;
+    std::memset(&data, 0, sizeof data);
+    data.cbSize = kTrayRecordSize;
+    data.hWnd = h;
+    data.uID = static_cast<UINT>(iconId);
+    data.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
+    data.uCallbackMessage = kTrayCallbackMessage;
+    HICON icon = reinterpret_cast<HICON>(SendMessageA(h, WM_GETICON, ICON_SMALL, 0));
+    if (!icon) icon = reinterpret_cast<HICON>(GetClassLongPtrA(h, GCLP_HICON));
+    if (!icon) icon = LoadIconA(nullptr, reinterpret_cast<LPCSTR>(IDI_APPLICATION));
+    data.hIcon = icon;
+    // 63 characters and a NUL.
+    std::strncpy(data.szTip, tip.c_str(), 63);
+    data.szTip[63] = '\0';
+    return Shell_NotifyIconA(NIM_ADD, &data) != FALSE;
+}
+
+void CWin32AppShell::TrayIconDelete(CForm& frm, int iconId) {
+    NOTIFYICONDATAA data;
+    std::memset(&data, 0, sizeof data);
+    data.cbSize = kTrayRecordSize;
+    data.hWnd = static_cast<HWND>(frm.native);
+    data.uID = static_cast<UINT>(iconId);
+    Shell_NotifyIconA(NIM_DELETE, &data);
+}
+
+void CWin32AppShell::StopSound() {
+    sndPlaySoundA(nullptr, 0);
+}
+
+void CWin32AppShell::DeleteRunValue() {
+    HKEY key;
+    if (RegOpenKeyExA(HKEY_CURRENT_USER, kRunKey, 0, KEY_SET_VALUE, &key) != ERROR_SUCCESS) return;
+    RegDeleteValueA(key, kRunValue);
+    RegCloseKey(key);
+}
+
+} // namespace zaza
