@@ -49,15 +49,12 @@ TEST_F(ZazaTest, EndProcLeavesEveryPresentFanAtFullDutyWhateverItsMode) {
 
         app.End_Proc();
         EXPECT_TRUE(app.Closing());
-        EXPECT_TRUE(loop_.QuitRequested());
+        EXPECT_TRUE(loop_->QuitRequested());
         flat::Reset(); // the library goes with the process
         // The chip's fans (the library's fan numbers map onto them by the
         // board record); a fan without an output runs at full anyway.
         for (int k = 0; k < 3; ++k)
             EXPECT_DOUBLE_EQ(Drive(k), 1.0) << "chip fan " << k + 1;
-        loop_.Post([] {}); // a fresh loop state for the next board
-        app_.reset();
-        new (&loop_) CEventLoop(clock_);
     }
 }
 
@@ -107,8 +104,6 @@ TEST_F(ZazaTest, AltF4TheCloseRequestAndTheExitButtonEndThroughEndProc) {
         c.act(app.frmMain());
         EXPECT_EQ(app.Closing(), c.ends);
         EXPECT_EQ(Drive(0) + Drive(1) + Drive(2) == 3.0, c.ends);
-        app_.reset();
-        new (&loop_) CEventLoop(clock_);
     }
 }
 

@@ -99,9 +99,11 @@ protected:
         flat::Reset();
     }
 
+    // A fresh run: the previous one's window and loop are gone.
     CZazaApp& NewApp() {
         app_.reset();
-        app_ = std::make_unique<CZazaApp>(backend_, loop_, shell_, dir_ + "/" + kTraceMarkerFile);
+        loop_ = std::make_unique<CEventLoop>(clock_);
+        app_ = std::make_unique<CZazaApp>(backend_, *loop_, shell_, dir_ + "/" + kTraceMarkerFile);
         return *app_;
     }
 
@@ -122,7 +124,7 @@ protected:
     std::unique_ptr<sim::CSimMachine> machine_;
     CHeadlessBackend backend_;
     CManualClock clock_;
-    CEventLoop loop_{clock_};
+    std::unique_ptr<CEventLoop> loop_ = std::make_unique<CEventLoop>(clock_);
     IAppShell shell_;
     std::unique_ptr<CZazaApp> app_;
 };

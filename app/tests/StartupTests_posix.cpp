@@ -139,7 +139,7 @@ TEST_F(ZazaTest, AMissingLibraryFileEndsTheProgramBeforeAnyLibraryCall) {
             EXPECT_FALSE(quarn::IsBound(names[i])) << names[i] << " called without " << file;
         EXPECT_EQ(CSettings().Get(keys::kGeneral, keys::kModelName, "<none>"), "<none>");
         EXPECT_FALSE(app.frmMain().Visible());
-        EXPECT_TRUE(loop_.QuitRequested());
+        EXPECT_TRUE(loop_->QuitRequested());
         ASSERT_EQ(std::rename((path + ".away").c_str(), path.c_str()), 0);
     }
 }
