@@ -20,6 +20,9 @@ install_missing() {
     command -v Xvfb >/dev/null || need+=(xvfb xauth)
     command -v flock >/dev/null || need+=(util-linux)
     command -v makensis >/dev/null || need+=(nsis)
+    command -v clang++ >/dev/null || need+=(clang)
+    ls /usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a >/dev/null 2>&1 ||
+        need+=(libclang-rt-14-dev)
     command -v python3 >/dev/null || need+=(python3)
     [ ${#need[@]} -eq 0 ] && return 0
     echo "Installing: ${need[*]}"
@@ -38,6 +41,11 @@ cmake -S . -B build/native -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null &&
 cmake -S . -B build/win32 -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-i686-mingw.cmake \
     -DCMAKE_BUILD_TYPE=Release >/dev/null &&
     cmake --build build/win32 -j "$jobs" || { echo "test.sh: Windows build failed" >&2; exit 1; }
+
+echo "== Native tests under the sanitizers"
+tests/sanitize.sh || status=1
+echo "== Fuzzing the parsers"
+fuzz/run.sh || status=1
 
 echo "== Native tests"
 ctest --test-dir build/native --output-on-failure -j "$jobs" || status=1
