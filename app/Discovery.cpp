@@ -21,6 +21,11 @@ void Log(DiscoveryContext& c, const std::string& message, int level) {
     if (c.Log) c.Log(message, level);
 }
 
+// The switcher that moves a panel's controls with it, if frm has one.
+CMainWindow* Window(DiscoveryContext& c) {
+    return c.window ? c.window : MainWindowOf(c.frm);
+}
+
 void Enable(CTimer* t) {
     if (t) t->SetEnabled(true);
 }
@@ -339,8 +344,8 @@ void Initial_Voltage(DiscoveryContext& c) {
     // The two voltage pages share one place.
     CControl& page0 = frm("fraVoltage", 0);
     CControl& page1 = frm("fraVoltage", 1);
-    if (c.window)
-        c.window->MovePanel(page1, page0.Left(), page0.Top());
+    if (CMainWindow* w = Window(c))
+        w->MovePanel(page1, page0.Left(), page0.Top());
     else
         page1.Move(page0.Left(), page0.Top(), page1.Width(), page1.Height());
 
@@ -456,26 +461,27 @@ void ShowSysInfo(DiscoveryContext& c) {
 bool Initial_TranqoTab(DiscoveryContext& c) {
     try {
         CForm& frm = c.frm;
+        CMainWindow* w = Window(c);
         const auto& info = c.tables.FanInfo;
         for (int n = 0; n < kFanSlots && n < static_cast<int>(info.size()); ++n) {
             const FanInfoEntry& e = info[n];
             CControl& panel = frm("fraTranqo", n);
             if (!(e.Exists && e.Controllable)) {
-                if (c.window)
-                    c.window->ShowPanel(panel, false);
+                if (w)
+                    w->ShowPanel(panel, false);
                 else
                     panel.SetVisible(false);
                 continue;
             }
             panel.SetCaption(e.Label + "     ");
-            if (c.window)
-                c.window->ShowPanel(panel, true);
+            if (w)
+                w->ShowPanel(panel, true);
             else
                 panel.SetVisible(true);
             const CControl& simple = frm("fraSimple", n);
             for (const char* name : {"fraSmart", "fraManual"}) {
                 CControl& other = frm(name, n);
-                if (c.window) c.window->MovePanel(other, simple.Left(), simple.Top());
+                if (w) w->MovePanel(other, simple.Left(), simple.Top());
                 other.Move(simple.Left(), simple.Top(), simple.Width(), simple.Height());
             }
             const CControl& animation = frm("aniFan", n);

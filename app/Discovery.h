@@ -28,8 +28,8 @@ struct DiscoveryContext {
     CSettings& settings;
     AppTables& tables;
     std::function<void(const std::string&, int)> Log;
-    // The page and panel switcher of frm (CreateFrmMain); null moves panels
-    // without their controls.
+    // The page and panel switcher of frm; null means the one CreateFrmMain
+    // made for frm (MainWindowOf).
     CMainWindow* window = nullptr;
     CTimer* tmrGetTemp = nullptr;
     CTimer* tmrGetFan = nullptr;

@@ -3,6 +3,7 @@
 #include "app/AppTables.h"
 #include "app/modGUI.h"
 
+#include <map>
 #include <string>
 
 namespace zaza {
@@ -353,6 +354,27 @@ void BuildInfoPage(CBuilder& b) {
 }
 
 } // namespace
+
+namespace {
+std::map<const CForm*, CMainWindow*>& Windows() {
+    static std::map<const CForm*, CMainWindow*> windows;
+    return windows;
+}
+} // namespace
+
+CMainWindow::CMainWindow(CForm& frm) : frm_(frm) {
+    Windows()[&frm] = this;
+}
+
+CMainWindow::~CMainWindow() {
+    auto it = Windows().find(&frm_);
+    if (it != Windows().end() && it->second == this) Windows().erase(it);
+}
+
+CMainWindow* MainWindowOf(const CForm& frm) {
+    auto it = Windows().find(&frm);
+    return it == Windows().end() ? nullptr : it->second;
+}
 
 void CMainWindow::Shift(CControl& c, int dx) {
     if (c.Kind() == ControlKind::Line)

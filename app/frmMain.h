@@ -36,7 +36,8 @@ enum MainPage { kPageMonitor = 0, kPageVoltage, kPageTranqo, kPageOptions, kPage
 
 class CMainWindow {
 public:
-    explicit CMainWindow(CForm& frm) : frm_(frm) {}
+    explicit CMainWindow(CForm& frm);
+    ~CMainWindow();
     CMainWindow(const CMainWindow&) = delete;
     CMainWindow& operator=(const CMainWindow&) = delete;
 
@@ -74,6 +75,10 @@ private:
 // for the application to install. The returned object switches pages and
 // panels and lives as long as the form.
 std::unique_ptr<CMainWindow> CreateFrmMain(CForm& frm);
+
+// The page and panel switcher CreateFrmMain made for a form, while it lives;
+// nullptr for any other form.
+CMainWindow* MainWindowOf(const CForm& frm);
 
 // Resizes the tab control and the window for a tab height in pixels (the
 // window is the tab height plus kMainExtraHeightPx high).

@@ -504,6 +504,7 @@ TEST_F(DiscoveryTest, FanControlPagePanelsAndCalibrationBadges) {
     settings_->Save("FAN", "FAN2_Calibrated", "1");
     Discover();
     window_->ShowPage(kPageTranqo);
+    ctx_->window = nullptr; // found through the form
     ASSERT_TRUE(Initial_TranqoTab(*ctx_));
     EXPECT_EQ(C("fraTranqo", 0).Caption(), "CPU FAN     ");
     EXPECT_TRUE(C("fraTranqo", 0).Visible());
