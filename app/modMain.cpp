@@ -120,6 +120,22 @@ void CZazaApp::InstallEvents() {
                 pic->Click = [box] { box->SetChecked(box->Checked() ? 0 : 1); };
     }
     if (CControl* exit = frm.Find("imgBall", 2)) exit->Click = [this] { End_Proc(); };
+    // The page switch: the selected page's controls come into sight, and the
+    // fan-control and information pages are prepared at their first visit
+    // (the fan-control page again after a failed preparation).
+    if (CControl* tab = frm.Find("SSTab1")) {
+        tab->Click = [this, tab] {
+            const int page = tab->SelectedTab();
+            main_->ShowPage(page);
+            if (closing_) return;
+            DiscoveryContext c = Context();
+            if (page == kPageTranqo && !tranqoTabReady_) tranqoTabReady_ = Initial_TranqoTab(c);
+            if (page == kPageInfo && !sysInfoShown_) {
+                ShowSysInfo(c);
+                sysInfoShown_ = true;
+            }
+        };
+    }
     frm.KeyUp = [this](int key, int shift) {
         if (key == kKeyF4 && shift == kShiftAlt) End_Proc();
     };

@@ -174,6 +174,8 @@ private:
     bool hooked_ = false;
     bool endProcRan_ = false;
     bool fatalShown_ = false;
+    bool tranqoTabReady_ = false;
+    bool sysInfoShown_ = false;
     int trayIconId_ = 0;
     int rightPresses_ = 0;
 };

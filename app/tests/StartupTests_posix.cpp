@@ -244,3 +244,27 @@ TEST_F(ZazaTest, LoadingTheWindowAgainAfterEndProcEndsAtOnce) {
 }
 
 } // namespace
+
+namespace {
+
+using namespace zaza;
+using zaza::testing_support::ZazaTest;
+
+// Selecting a page shows it; the information page is filled at its first
+// visit, the fan-control page prepared.
+TEST_F(ZazaTest, ThePageSwitchPreparesTheInformationAndFanControlPages) {
+    CZazaApp& app = NewApp();
+    ASSERT_TRUE(app.Form_Load());
+    CForm& frm = app.frmMain();
+    EXPECT_EQ(frm("lblSysInfo", 2).Caption(), "");
+    frm("SSTab1").SetSelectedTab(kPageInfo);
+    EXPECT_EQ(app.MainWindow()->CurrentPage(), kPageInfo);
+    EXPECT_EQ(frm("lblSysInfo", 2).Caption(), "865PE-NEO");
+    frm("SSTab1").SetSelectedTab(kPageTranqo);
+    EXPECT_EQ(app.MainWindow()->CurrentPage(), kPageTranqo);
+    EXPECT_TRUE(frm("fraTranqo", 0).Visible());
+    frm("SSTab1").SetSelectedTab(kPageMonitor);
+    EXPECT_EQ(app.MainWindow()->CurrentPage(), kPageMonitor);
+}
+
+} // namespace
