@@ -503,9 +503,15 @@ TEST_F(DiscoveryTest, FanControlPagePanelsAndCalibrationBadges) {
     Start("ZZ865", "fan3.present = 0\n");
     settings_->Save("FAN", "FAN2_Calibrated", "1");
     Discover();
-    window_->ShowPage(kPageTranqo);
     ctx_->window = nullptr; // found through the form
     ASSERT_TRUE(Initial_TranqoTab(*ctx_));
+    window_->ShowPage(kPageTranqo);
+    // Only the Simple panel's controls are in sight.
+    for (int n = 0; n < 2; ++n) {
+        EXPECT_GT(C("picSimpleBar", n).Left(), 0);
+        EXPECT_LT(C("picSmartBar", n).Left(), 0);
+        EXPECT_LT(C("lblManualIndex", n + 6).Left(), 0);
+    }
     EXPECT_EQ(C("fraTranqo", 0).Caption(), "CPU FAN     ");
     EXPECT_TRUE(C("fraTranqo", 0).Visible());
     EXPECT_FALSE(C("fraTranqo", 2).Visible()) << "no fan";
