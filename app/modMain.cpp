@@ -166,6 +166,7 @@ DiscoveryContext CZazaApp::Context() {
     c.tmrSetFan = &tmrSetFan;
     c.tmrMaintainSpeed = &tmrMaintainSpeed;
     c.tmrGetVoltage = &tmrGetVoltage;
+    c.window = main_.get();
     return c;
 }
 
