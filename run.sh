@@ -13,7 +13,7 @@ if [ -n "${DISPLAY:-}" ] && command -v wine >/dev/null; then
             -DCMAKE_BUILD_TYPE=Release >/dev/null
         cmake --build build/win32 -j "$(nproc)" >/dev/null
     fi
-    exec app/run_zaza.sh build/win32
+    exec app/run_zaza.sh "$PWD/build/win32"
 fi
 
 if [ ! -x build/native/bin/tranqo ]; then

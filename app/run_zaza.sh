@@ -5,9 +5,10 @@
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
 repo=$(cd "$here/.." && pwd)
-build=${1:-$repo/build/win32}
+build=$(cd "${1:-$repo/build/win32}" && pwd)
 prefix=$build/zaza-prefix
-bash "$here/install.sh" "$prefix" "$build"
+# The simulated board needs no driver: do not wait long for its installer.
+ZAZA_DRVSETUP_TIMEOUT=${ZAZA_DRVSETUP_TIMEOUT:-10} bash "$here/install.sh" "$prefix" "$build"
 
 export WINEPREFIX=$prefix
 export WINEARCH=win32
