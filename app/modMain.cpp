@@ -97,6 +97,8 @@ CZazaApp::CZazaApp(IControlBackend& backend, CEventLoop& loop, IAppShell& shell,
     list.Move(0, 0, frmDebug_->Width(), frmDebug_->Height());
     diag_ = std::make_unique<CDiagLog>(list);
 
+    monitoring_ = std::make_unique<CMonitoring>(*frmMain_, loop_, tables_);
+    monitoring_->Attach(tmrGetFan, tmrGetTemp, tmrGetVoltage, tmrShowWarning);
     g_current = this;
     InstallEvents();
 }

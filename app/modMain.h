@@ -9,6 +9,7 @@
 #include "app/DiagLog.h"
 #include "app/Discovery.h"
 #include "app/EventLoop.h"
+#include "app/Monitoring.h"
 #include "app/Settings.h"
 #include "app/frmMain.h"
 
@@ -142,6 +143,7 @@ public:
     AppTables& Tables() { return tables_; }
     CEventLoop& Loop() { return loop_; }
     CDiagLog& DiagLog() { return *diag_; }
+    CMonitoring& Monitoring() { return *monitoring_; }
     int TrayIconId() const { return trayIconId_; }
     const std::array<FanPanelSettings, kFanSlots>& FanPanel() const { return fanPanel_; }
 
@@ -166,6 +168,7 @@ private:
     std::unique_ptr<CForm> frmDebug_;
     std::unique_ptr<CMainWindow> main_;
     std::unique_ptr<CDiagLog> diag_;
+    std::unique_ptr<CMonitoring> monitoring_;
     std::array<FanPanelSettings, kFanSlots> fanPanel_{};
     bool debug_ = false;
     bool closing_ = false;
