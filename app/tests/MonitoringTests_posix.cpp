@@ -288,3 +288,79 @@ TEST_F(MonitoringTest, EightHoursOfOneSecondTicksFillTheHistoryAndTheNextTickHal
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(MonitoringTest, FullSpeedFollowsFasterReadingsAndImplausibleReadingsCountAsZero) {
+    CZazaApp& app = Loaded();
+    CForm& frm = app.frmMain();
+    AppTables& t = app.Tables();
+    ASSERT_TRUE(t.FanInfo[0].Exists);
+    FanInfoEntry& e = t.FanInfo[0];
+    Run(500);
+    const int32_t speed = e.CurSpeed;
+    ASSERT_GT(speed, 1000);
+
+    // A faster reading below 1.5 x the full speed becomes the full speed.
+    e.FullSpeed = static_cast<int32_t>(speed * 0.8);
+    Run(500);
+    EXPECT_NEAR(e.FullSpeed, speed, speed * 0.05);
+    EXPECT_EQ(e.FullSpeed, e.CurSpeed);
+    EXPECT_NEAR(frm("imgFanSpeedBar", 0).Width(), frm("picFanSpeedBar", 0).Width(), 1);
+
+    // Readings above 1.5 x the full speed are misreadings: 0, not "Stop".
+    e.FullSpeed = speed / 2;
+    Run(500);
+    EXPECT_EQ(e.CurSpeed, 0);
+    EXPECT_EQ(e.FullSpeed, speed / 2);
+    EXPECT_EQ(frm("lblCurFanSpeed", 0).Caption(), "0");
+    EXPECT_EQ(frm("imgFanSpeedBar", 0).Width(), 0);
+}
+
+TEST_F(MonitoringTest, TheFanControlPageAnimatesControllableFansByTheirShareOfFullSpeed) {
+    CZazaApp& app = Loaded();
+    CForm& frm = app.frmMain();
+    AppTables& t = app.Tables();
+    CMonitoring& mon = app.Monitoring();
+    int slot = -1;
+    for (int i = 0; i < kFanSlots && slot < 0; ++i)
+        if (t.FanInfo[i].Exists && t.FanInfo[i].Controllable) slot = i;
+    ASSERT_GE(slot, 0);
+    frm("SSTab1").SetSelectedTab(kPageTranqo);
+    ASSERT_EQ(frm("SSTab1").SelectedTab(), kPageTranqo);
+    for (CTimer* other : {&app.tmrSetFan, &app.tmrMaintainSpeed, &app.tmrFinalProtect})
+        other->SetEnabled(false);
+    Run(500);
+    const int32_t speed = t.FanInfo[slot].CurSpeed;
+    ASSERT_GT(speed, 0);
+    struct Case {
+        double fullShare; // FullSpeed as a share of the fan's speed
+        const char* file;
+    } cases[] = {{1.0, "AniFan01.GIF"}, {1.2, "AniFan02.GIF"}, {1.45, "AniFan03.GIF"}};
+    for (const Case& c : cases) {
+        t.FanInfo[slot].FullSpeed = static_cast<int32_t>(speed * c.fullShare);
+        Run(500);
+        EXPECT_EQ(frm("aniFan", slot).Picture(), mon.ProgramFolder + "\\Pics\\" + c.file)
+            << c.fullShare;
+        EXPECT_FALSE(frm("imgFanStopped", slot).Visible());
+    }
+    StopAllFans();
+    Run(500);
+    EXPECT_TRUE(frm("imgFanStopped", slot).Visible());
+}
+
+TEST_F(MonitoringTest, TemperaturesShowInFahrenheitButWarnInCelsius) {
+    CZazaApp& app = Loaded();
+    CForm& frm = app.frmMain();
+    AppTables& t = app.Tables();
+    ASSERT_TRUE(t.TempInfo[0].Exists);
+    frm("chkShowTempInF").SetChecked(1);
+    // 45 degrees Celsius is 113 Fahrenheit: a limit of 100 is below the shown
+    // number but above the reading.
+    t.TempInfo[0].HiLimit = 100;
+    Run(1000);
+    EXPECT_EQ(frm("lblCurTemp", 0).Caption(), Format(t.TempInfo[0].Value * 1.8 + 32, 1));
+    EXPECT_FALSE(t.TempInfo[0].OverLimit);
+}
+
+} // namespace
