@@ -1,15 +1,22 @@
-// The fan control's lookups: the duty for a target speed from a fan's
-// calibration table, the pairing of fans and temperatures by their label
-// prefix, the lowest recorded temperature and the selected mode tab.
+// The fan control modes: the lookups that turn a target speed into a duty
+// through a fan's calibration table and pair fans with temperatures by their
+// label prefix, and the three timers that carry the modes out: tmrSetFan
+// (the mode's duty every second), tmrMaintainSpeed (restarts stalled fans)
+// and tmrFinalProtect (full duty above a fixed temperature limit).
+// Everything runs on the window thread.
 #pragma once
 
 #include "app/AppTables.h"
 
+#include <array>
 #include <cstdint>
+#include <functional>
 
 namespace zaza {
 
 class CControl;
+class CForm;
+class CZazaApp;
 
 // The highest duty whose recorded falling-sweep rpm does not exceed the
 // target (taken as a 16-bit integer); the last duty when every recorded rpm
@@ -33,5 +40,38 @@ constexpr double kDangerTemperature = 80.0;
 constexpr int16_t kSmartInitialStep = 2;
 constexpr int16_t kSmartInterval = 3;
 constexpr int16_t kNoLowestTemperature = 250;
+
+class CFanControl {
+public:
+    // Attaches the three timers of the application's main window.
+    explicit CFanControl(CZazaApp& app);
+
+    void tmrSetFan_Timer();
+    void tmrMaintainSpeed_Timer();
+    void tmrFinalProtect_Timer();
+
+    // The final-protection notice for an over-hot CPU, and the closing of an
+    // open one once every fan has a mode again; empty until the notice
+    // window exists.
+    std::function<void()> ShowProtectionNotice;
+    std::function<void()> CloseProtectionNotice;
+
+private:
+    // Sends the duty to fan slot n, kept within 0..MaxPWM of the fan.
+    void Send(int n, long duty);
+    // The current Celsius temperature of slot t; false for a slot outside
+    // the table (a fan without a partner).
+    bool Temperature(int t, float& value) const;
+    // Manual threshold k (0 highest .. 3 lowest) of fan n, in Celsius.
+    float ManualThreshold(int n, int k) const;
+    int16_t FractionPwm(int n, double fraction) const;
+    bool ControlEnabled(int n) const;
+    void SetSmart(int n, int t);
+
+    CZazaApp& app_;
+    // Fans that protection holds at full duty until their temperature is
+    // back at or below its limit.
+    std::array<bool, kFanSlots> protected_{};
+};
 
 } // namespace zaza

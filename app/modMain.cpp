@@ -1,5 +1,6 @@
 #include "app/modMain.h"
 
+#include "app/FanControl.h"
 #include "app/FlatBinding.h"
 #include "app/modGUI.h"
 #include "os/Os.h"
@@ -101,6 +102,7 @@ CZazaApp::CZazaApp(IControlBackend& backend, CEventLoop& loop, IAppShell& shell,
     monitoring_->Attach(tmrGetFan, tmrGetTemp, tmrGetVoltage, tmrShowWarning);
     g_current = this;
     InstallEvents();
+    fanControl_ = std::make_unique<CFanControl>(*this);
 }
 
 CZazaApp::~CZazaApp() {

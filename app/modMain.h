@@ -19,6 +19,8 @@
 
 namespace zaza {
 
+class CFanControl;
+
 constexpr const char* kProductName = "Tranqo V5";
 constexpr const char* kLibraryFailureText =
     "Library Files is corrupted and cannot be initialized correctly.";
@@ -143,6 +145,7 @@ public:
     AppTables& Tables() { return tables_; }
     CEventLoop& Loop() { return loop_; }
     CDiagLog& DiagLog() { return *diag_; }
+    CFanControl& FanControl() { return *fanControl_; }
     CMonitoring& Monitoring() { return *monitoring_; }
     int TrayIconId() const { return trayIconId_; }
     const std::array<FanPanelSettings, kFanSlots>& FanPanel() const { return fanPanel_; }
@@ -168,6 +171,7 @@ private:
     std::unique_ptr<CForm> frmDebug_;
     std::unique_ptr<CMainWindow> main_;
     std::unique_ptr<CDiagLog> diag_;
+    std::unique_ptr<CFanControl> fanControl_;
     std::unique_ptr<CMonitoring> monitoring_;
     std::array<FanPanelSettings, kFanSlots> fanPanel_{};
     bool debug_ = false;
