@@ -343,3 +343,70 @@ TEST_F(FanControlTest, ScriptedCpuHeatHoldsItsFanAtFullUntilItCools) {
 }
 
 } // namespace
+
+namespace {
+
+// On both chip families (full scale 255 and 127) an uncalibrated fan is
+// sent the chip's full duty, and protection drives a hot CPU's fan at full.
+TEST_F(FanControlTest, FullDutyIsTheChipsOwnFullScaleOnEveryFamily) {
+    for (const char* board : {"default", "w83627hf", "it8712f", "it8705f"}) {
+        SCOPED_TRACE(board);
+        AttachBoard(board);
+        quarn::ResetBindings();
+        CZazaApp& app = NewApp();
+        ASSERT_TRUE(app.Form_Load());
+        const auto& fans = app.Tables().FanInfo;
+        int controlled = 0;
+        for (size_t i = 0; i < fans.size(); ++i) {
+            if (!fans[i].Exists || !fans[i].Controllable) continue;
+            ++controlled;
+            EXPECT_EQ(fans[i].MaxPWM, MaxPwmOfChip(app.Tables().FanChip));
+            quarn::veHwMonSetFanSpeed(static_cast<int16_t>(i + 1),
+                                      static_cast<int16_t>(fans[i].MaxPWM / 4));
+        }
+        ASSERT_GT(controlled, 0);
+        EXPECT_LT(Drive(0) + Drive(1) + Drive(2), 3.0) << "slowed";
+        app.FanControl().tmrSetFan_Timer();
+        for (int k = 0; k < 3; ++k)
+            EXPECT_DOUBLE_EQ(Drive(k), 1.0) << "chip fan " << k + 1;
+    }
+}
+
+} // namespace
+
+namespace {
+
+// In debug mode every Smart tick traces the call: its result, the fan and
+// temperature slots (0-based), the temperatures, the level, the five steps,
+// the initial step and the interval, then an empty line.
+TEST_F(FanControlTest, SmartTickIsTracedInDebugMode) {
+    const std::string marker = Dir() + "/" + kTraceMarkerFile;
+    WriteFile(marker, "");
+    Load();
+    ASSERT_TRUE(app_->DebugMode());
+    Calibrate(0, 2, 12);
+    app_->Tables().FanInfo[0].SmartLevel = 3;
+    app_->Tables().TempInfo[0].History.assign(kHistoryLast + 1, 0);
+    app_->Tables().TempInfo[0].History[4] = 41;
+    app_->FanControl().tmrSetFan_Timer();
+    const double full = app_->Tables().FanInfo[0].FullSpeed;
+    auto step = [&](double f) {
+        return std::to_string(std::min(255, static_cast<int>(std::nearbyint(full * f)) / 12));
+    };
+    const std::string log = testing_support::ReadFile(marker);
+    size_t at = 0;
+    for (const std::string& line :
+         {std::string("SmartMode = True"), std::string("Target FAN = 0"),
+          std::string("Target Temp = 0"), std::string("MinTemp = 41"),
+          std::string("DangerTemp = 80"), std::string("SilentLevel = 3"),
+          std::string("FanStepTable(0) = 0"), "FanStepTable(1) = " + step(0.4),
+          "FanStepTable(2) = " + step(0.6), "FanStepTable(3) = " + step(0.8),
+          std::string("FanStepTable(4) = 255"), std::string("Initial Step = 2"),
+          std::string("Interval = 3")}) {
+        const size_t found = log.find(line, at);
+        ASSERT_NE(found, std::string::npos) << line;
+        at = found + line.size();
+    }
+}
+
+} // namespace
