@@ -417,7 +417,10 @@ void Initial_Voltage(DiscoveryContext& c) {
         hiLabel.SetToolTip("Voltage Hi-Limit Warning at: " + FormatGeneral(e.HiLimit) + "V");
         loLabel.SetToolTip("Voltage Low-Limit Warning at: " + FormatGeneral(e.LoLimit) + "V");
 
-        auto graph = std::make_unique<classWaveForm>(frm.Backend(), [&c] { c.loop.DoEvents(); });
+        // The hook outlives discovery: it refers to the application's event loop,
+        // not to this start-up context.
+        auto graph =
+            std::make_unique<classWaveForm>(frm.Backend(), [&loop = c.loop] { loop.DoEvents(); });
         graph->Name(frm("picVoltWaveForm", row));
         graph->SetBaseLine(e.Nominal);
         graph->SetMax(static_cast<float>(nominal * (positive ? 1.2 : 0.8)));

@@ -286,32 +286,20 @@ void CMonitoring::GetVoltage_Tick() {
         if (tables_.VoltGraphs.size() < tables_.VoltInfo.size())
             tables_.VoltGraphs.resize(tables_.VoltInfo.size());
         auto& graph = tables_.VoltGraphs[k];
-        if (!graph || own_.count(graph.get()) == 0) graph = OwnGraph(graph.get(), e, row);
+        if (!graph) graph = OwnGraph(e, row);
         graph->AddPoint(e.Value);
         e.OutOfRange = VoltOutOfRange(e.Value, e.HiLimit, e.LoLimit);
     }
 }
 
-// A graph whose window-event hook is this object's loop, with the scale and
-// limits of the graph it replaces (or of the entry when there is none). A
-// graph made elsewhere may hook events through an object that is gone by the
-// time the readings arrive.
-std::unique_ptr<classWaveForm> CMonitoring::OwnGraph(const classWaveForm* old,
-                                                     const VoltInfoEntry& e, int row) {
+// A graph for an entry that discovery gave none, with the entry's scale and
+// limits, its window-event hook on this object's loop.
+std::unique_ptr<classWaveForm> CMonitoring::OwnGraph(const VoltInfoEntry& e, int row) {
     auto graph = std::make_unique<classWaveForm>(frm_.Backend(), [this] { loop_.DoEvents(); });
     graph->Name(frm_("picVoltWaveForm", row));
-    if (old) {
-        graph->SetBaseLine(old->BaseLine());
-        graph->SetMax(old->Max());
-        graph->SetMin(old->Min());
-        graph->SetHiLimit(old->HiLimit());
-        graph->SetLoLimit(old->LoLimit());
-    } else {
-        graph->SetBaseLine(e.Nominal);
-        graph->SetHiLimit(e.HiLimit);
-        graph->SetLoLimit(e.LoLimit);
-    }
-    own_.insert(graph.get());
+    graph->SetBaseLine(e.Nominal);
+    graph->SetHiLimit(e.HiLimit);
+    graph->SetLoLimit(e.LoLimit);
     return graph;
 }
 

@@ -12,7 +12,6 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -79,15 +78,13 @@ private:
     void UpdateFanAnimation(int slot);
     void ShowTemperature(int slot);
     void AddHistory();
-    std::unique_ptr<classWaveForm> OwnGraph(const classWaveForm* old, const VoltInfoEntry& e,
-                                            int row);
+    std::unique_ptr<classWaveForm> OwnGraph(const VoltInfoEntry& e, int row);
 
     CForm& frm_;
     CEventLoop& loop_;
     AppTables& tables_;
     int16_t historyPos_ = 0;
     // The graphs this object made (their event hook is its own loop).
-    std::set<const classWaveForm*> own_;
 };
 
 // Seconds since local midnight, with milliseconds.
