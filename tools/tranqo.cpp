@@ -365,14 +365,6 @@ int Detect() {
     return 0;
 }
 
-void SetEnvironment(const char* name, const std::string& value) {
-#ifdef _WIN32
-    _putenv_s(name, value.c_str());
-#else
-    setenv(name, value.c_str(), 1);
-#endif
-}
-
 int Run(std::vector<std::string> args) {
     // Options valid with every command.
     std::string board, database;
@@ -389,10 +381,10 @@ int Run(std::vector<std::string> args) {
     }
     if (!database.empty()) {
         if (!std::ifstream(database)) Fail("database \"" + database + "\" cannot be opened");
-        SetEnvironment("QUARN_ENV_DATABASE", database);
+        os::Os().SetEnvironment("QUARN_ENV_DATABASE", database);
     }
     if (!board.empty()) {
-        SetEnvironment("QUARN_SIM_BOARD", board);
+        os::Os().SetEnvironment("QUARN_SIM_BOARD", board);
         hal::StartUp();
         if (!hal::SimulationError().empty()) Fail(hal::SimulationError());
     }

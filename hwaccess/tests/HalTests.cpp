@@ -1,15 +1,13 @@
 #include "hwaccess/BusLock.h"
 #include "hwaccess/Hal.h"
 #include "hwaccess/HalState.h"
+#include "hwaccess/tests/BusHolder.h"
 #include "os/Os.h"
 #include "sim/SimMachine.h"
 
 #include <gtest/gtest.h>
 
-#include <condition_variable>
 #include <cstring>
-#include <mutex>
-#include <thread>
 #include <memory>
 #include <vector>
 
@@ -161,32 +159,15 @@ TEST_F(HalTest, InternalPciTwinsSkipTheReadyTestButNotThePorts) {
 // While another user holds the PCI bus, a configuration access waits a
 // bounded time and fails without sending half a cycle.
 TEST_F(HalTest, PciAccessFailsCleanlyWhileTheBusIsHeld) {
-    std::mutex m;
-    std::condition_variable cv;
-    bool taken = false, done = false;
-    std::thread holder([&] {
-        CBusGuard g(Bus::Pci);
-        std::unique_lock<std::mutex> lock(m);
-        taken = true;
-        cv.notify_all();
-        cv.wait(lock, [&] { return done; });
-    });
-    {
-        std::unique_lock<std::mutex> lock(m);
-        cv.wait(lock, [&] { return taken; });
-    }
+    CBusHolder holder(Bus::Pci);
+    ASSERT_TRUE(holder.Taken());
     machine_->Ports().StartTrace();
     uint32_t d = 7;
     EXPECT_EQ(HalGetPciConfigurationValDword(&d, 31, 3, 0x40, 0), 0);
     EXPECT_EQ(d, 0u);
     EXPECT_EQ(SetPciConfigurationValByte(1, 31, 3, 0x50, 0), 0);
     EXPECT_TRUE(Traced().empty());
-    {
-        std::lock_guard<std::mutex> lock(m);
-        done = true;
-    }
-    cv.notify_all();
-    holder.join();
+    holder.Release();
     EXPECT_EQ(HalGetPciConfigurationValDword(&d, 31, 3, 0x40, 0), 1);
 }
 

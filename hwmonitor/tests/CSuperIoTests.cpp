@@ -1,5 +1,6 @@
 #include "hwaccess/BusLock.h"
 #include "hwaccess/HalState.h"
+#include "hwaccess/tests/BusHolder.h"
 #include "hwmonitor/CSuperIo.h"
 #include "sim/SimHwMonitor.h"
 #include "sim/SimMachine.h"
@@ -8,10 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
-#include <condition_variable>
-#include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -204,31 +202,14 @@ TEST(SuperIoFaults, EveryFailedAccessDuringConstruction) {
 TEST(SuperIoBusLock, AccessFailsCleanlyWhileTheBusIsHeld) {
     Board b("chip = W83627HF\n");
     CSuperIo io;
-    std::mutex m;
-    std::condition_variable cv;
-    bool taken = false, done = false;
-    std::thread holder([&] {
-        CBusGuard g(Bus::SuperIo);
-        std::unique_lock<std::mutex> lock(m);
-        taken = true;
-        cv.notify_all();
-        cv.wait(lock, [&] { return done; });
-    });
-    {
-        std::unique_lock<std::mutex> lock(m);
-        cv.wait(lock, [&] { return taken; });
-    }
+    CBusHolder holder(Bus::SuperIo);
+    ASSERT_TRUE(holder.Taken());
     b.machine->Ports().StartTrace();
     uint8_t v = 0x11;
     EXPECT_EQ(io.ReadByteHM(0x20, &v, 0), 0);
     EXPECT_EQ(io.WriteByteLD(0x30, 1, 0x0B), 0);
     EXPECT_TRUE(Sequence(*b.machine).empty());
-    {
-        std::lock_guard<std::mutex> lock(m);
-        done = true;
-    }
-    cv.notify_all();
-    holder.join();
+    holder.Release();
     EXPECT_EQ(io.ReadByteHM(0x20, &v, 0), 1);
 }
 
