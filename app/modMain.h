@@ -20,6 +20,7 @@
 namespace zaza {
 
 class CFanControl;
+class CFanPage;
 
 constexpr const char* kProductName = "Tranqo V5";
 constexpr const char* kLibraryFailureText =
@@ -146,6 +147,8 @@ public:
     CEventLoop& Loop() { return loop_; }
     CDiagLog& DiagLog() { return *diag_; }
     CFanControl& FanControl() { return *fanControl_; }
+    // The fan-control page's handlers and the page switch.
+    CFanPage& FanPage() { return *fanPage_; }
     CMonitoring& Monitoring() { return *monitoring_; }
     int TrayIconId() const { return trayIconId_; }
     const std::array<FanPanelSettings, kFanSlots>& FanPanel() const { return fanPanel_; }
@@ -172,6 +175,7 @@ private:
     std::unique_ptr<CMainWindow> main_;
     std::unique_ptr<CDiagLog> diag_;
     std::unique_ptr<CFanControl> fanControl_;
+    std::unique_ptr<CFanPage> fanPage_;
     std::unique_ptr<CMonitoring> monitoring_;
     std::array<FanPanelSettings, kFanSlots> fanPanel_{};
     bool debug_ = false;
@@ -181,8 +185,6 @@ private:
     bool hooked_ = false;
     bool endProcRan_ = false;
     bool fatalShown_ = false;
-    bool tranqoTabReady_ = false;
-    bool sysInfoShown_ = false;
     int trayIconId_ = 0;
     int rightPresses_ = 0;
 };

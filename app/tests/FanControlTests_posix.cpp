@@ -243,8 +243,10 @@ TEST_F(FanControlTest, StalledFansAreRestartedWithTheirStartUpDuty) {
         else
             ExpectDuty(c.slot, c.expected, "restart");
     }
-    // A stalled fan that runs at full duty (control off) is not slowed.
+    // A stalled fan that runs at full duty (control off, its mode kept from
+    // the start, as for a fan whose switch was off since then) is not slowed.
     app.frmMain()("chkEnableControl", 0).SetChecked(0);
+    t.FanInfo[0].FanMode = 1;
     quarn::veHwMonSetFanSpeed(1, 0);
     t.FanInfo[0].CurSpeed = 0;
     app.FanControl().tmrMaintainSpeed_Timer();
