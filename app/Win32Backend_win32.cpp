@@ -1,12 +1,14 @@
 #include "app/Win32Backend.h"
 
 #include "app/GdiSurface.h"
+#include "app/StyledButton.h"
 
 #include <windows.h>
 
 #include <commctrl.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <map>
 #include <string>
 
@@ -16,6 +18,7 @@ namespace {
 
 const char kFormClass[] = "ZazaForm";
 const char kPictureClass[] = "ZazaPicture";
+const char kStyledButtonClass[] = "ZazaStyledButton";
 
 // The loop whose timers the thread timer wakes (AttachLoop).
 CEventLoop* g_attached = nullptr;
@@ -49,6 +52,12 @@ struct CWin32Backend::Impl {
     std::map<CForm*, HWND> tooltips;
     std::map<COLORREF, HBRUSH> brushes;
     std::map<CControl*, size_t> rowsShown, columnsShown;
+    // Styled buttons: the mouse over them, the left button held on them.
+    struct ButtonMouse {
+        bool hot = false;
+        bool held = false;
+    };
+    std::map<HWND, ButtonMouse> buttonMouse;
     UINT_PTR wakeTimer = 0;
 
     HBRUSH Brush(COLORREF c) {
@@ -111,6 +120,7 @@ struct CWin32Backend::Impl {
 
     LRESULT FormMessage(CForm& form, HWND hwnd, UINT msg, WPARAM w, LPARAM l);
     LRESULT PictureMessage(CControl& c, HWND hwnd, UINT msg, WPARAM w, LPARAM l);
+    LRESULT StyledButtonMessage(CControl& c, HWND hwnd, UINT msg, WPARAM w, LPARAM l);
     void SyncList(CControl& c);
     void SyncTabs(CControl& c);
     void SyncTip(CControl& c);
@@ -129,6 +139,13 @@ static LRESULT CALLBACK FormProc(HWND hwnd, UINT msg, WPARAM w, LPARAM l) {
 static LRESULT CALLBACK PictureProc(HWND hwnd, UINT msg, WPARAM w, LPARAM l) {
     if (auto* impl = CWin32Backend::Impl::From(hwnd))
         if (CControl* c = impl->ControlOf(hwnd)) return impl->PictureMessage(*c, hwnd, msg, w, l);
+    return DefWindowProcA(hwnd, msg, w, l);
+}
+
+static LRESULT CALLBACK StyledButtonProc(HWND hwnd, UINT msg, WPARAM w, LPARAM l) {
+    if (auto* impl = CWin32Backend::Impl::From(hwnd))
+        if (CControl* c = impl->ControlOf(hwnd))
+            return impl->StyledButtonMessage(*c, hwnd, msg, w, l);
     return DefWindowProcA(hwnd, msg, w, l);
 }
 
@@ -246,6 +263,11 @@ LRESULT CWin32Backend::Impl::PictureMessage(CControl& c, HWND hwnd, UINT msg, WP
         GetClientRect(hwnd, &r);
         HDC source = nullptr;
         int w = r.right, h = r.bottom;
+        if (c.Kind() == ControlKind::Line) {
+            FillRect(dc, &r, Brush(Resolve(c.ForeColor())));
+            EndPaint(hwnd, &ps);
+            return 0;
+        }
         if (c.Kind() == ControlKind::PictureBox) {
             source = static_cast<HDC>(GdiSurfaceDC(c.Canvas()));
         } else if (!c.Picture().empty()) {
@@ -277,9 +299,123 @@ LRESULT CWin32Backend::Impl::PictureMessage(CControl& c, HWND hwnd, UINT msg, WP
     case WM_RBUTTONUP:
     case WM_MBUTTONUP:
     case WM_MOUSEMOVE:
+        // A drag goes on outside the control, as the window runtime's
+        // pictures keep the mouse while a button is held.
+        if (msg == WM_LBUTTONDOWN) SetCapture(hwnd);
+        if (msg == WM_LBUTTONUP && GetCapture() == hwnd) ReleaseCapture();
         Mouse(msg, w, l, [&](int kind, const MouseEvent& e) { c.DoMouse(kind, e); });
-        if (msg == WM_LBUTTONUP) c.DoClick();
+        if (msg == WM_LBUTTONUP) {
+            // A press released elsewhere is no click.
+            RECT r;
+            GetClientRect(hwnd, &r);
+            const POINT p{static_cast<short>(LOWORD(l)), static_cast<short>(HIWORD(l))};
+            if (PtInRect(&r, p)) c.DoClick();
+        }
         return 0;
+    case WM_SETCURSOR:
+        if (c.MousePointer() == 12) {
+            SetCursor(LoadCursor(nullptr, IDC_NO));
+            return TRUE;
+        }
+        break;
+    default:
+        break;
+    }
+    return DefWindowProcA(hwnd, msg, w, l);
+}
+
+LRESULT CWin32Backend::Impl::StyledButtonMessage(CControl& c, HWND hwnd, UINT msg, WPARAM w,
+                                                 LPARAM l) {
+    ButtonMouse& m = buttonMouse[hwnd];
+    switch (msg) {
+    case WM_ERASEBKGND:
+        return 1;
+    case WM_PAINT: {
+        PAINTSTRUCT ps;
+        HDC dc = BeginPaint(hwnd, &ps);
+        RECT r;
+        GetClientRect(hwnd, &r);
+        const ButtonState state = StyledButtonStateOf(c.Enabled(), m.hot, m.held);
+        auto face = CreateGdiSurface(r.right, r.bottom);
+        DrawStyledButton(*face, state);
+        if (HDC source = static_cast<HDC>(GdiSurfaceDC(*face)))
+            BitBlt(dc, 0, 0, r.right, r.bottom, source, 0, 0, SRCCOPY);
+        HGDIOBJ old = SelectObject(dc, c.Bold() ? boldFont : normalFont);
+        SetBkMode(dc, TRANSPARENT);
+        SetTextColor(dc, StyledButtonLook(state).text);
+        if (state == ButtonState::Pressed) OffsetRect(&r, 1, 1);
+        DrawTextA(dc, c.Caption().c_str(), -1, &r, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+        SelectObject(dc, old);
+        EndPaint(hwnd, &ps);
+        return 0;
+    }
+    case WM_MOUSEMOVE:
+        if (!m.hot) {
+            m.hot = true;
+            TRACKMOUSEEVENT t{sizeof t, TME_LEAVE, hwnd, 0};
+            TrackMouseEvent(&t);
+            InvalidateRect(hwnd, nullptr, FALSE);
+        } else if (m.held) {
+            // Held and dragged off: the face rises until the mouse is back.
+            POINT p{static_cast<short>(LOWORD(l)), static_cast<short>(HIWORD(l))};
+            RECT r;
+            GetClientRect(hwnd, &r);
+            if (!PtInRect(&r, p)) {
+                m.hot = false;
+                InvalidateRect(hwnd, nullptr, FALSE);
+            }
+        }
+        Mouse(msg, w, l, [&](int kind, const MouseEvent& e) { c.DoMouse(kind, e); });
+        return 0;
+    case WM_MOUSELEAVE:
+        m.hot = false;
+        InvalidateRect(hwnd, nullptr, FALSE);
+        return 0;
+    case WM_LBUTTONDOWN:
+        m.held = true;
+        m.hot = true; // pressed where the mouse is
+        SetCapture(hwnd);
+        InvalidateRect(hwnd, nullptr, FALSE);
+        Mouse(msg, w, l, [&](int kind, const MouseEvent& e) { c.DoMouse(kind, e); });
+        return 0;
+    case WM_LBUTTONUP: {
+        const bool click = m.held && m.hot;
+        m.held = false;
+        if (GetCapture() == hwnd) ReleaseCapture();
+        InvalidateRect(hwnd, nullptr, FALSE);
+        Mouse(msg, w, l, [&](int kind, const MouseEvent& e) { c.DoMouse(kind, e); });
+        // The click may run for long (letting window events run): it comes
+        // last, with the face already drawn raised.
+        if (click) {
+            UpdateWindow(hwnd);
+            c.DoClick();
+        }
+        return 0;
+    }
+    case WM_RBUTTONDOWN:
+    case WM_RBUTTONUP:
+    case WM_MBUTTONDOWN:
+    case WM_MBUTTONUP:
+        Mouse(msg, w, l, [&](int kind, const MouseEvent& e) { c.DoMouse(kind, e); });
+        return 0;
+    case WM_CAPTURECHANGED:
+        if (m.held) {
+            m.held = false;
+            InvalidateRect(hwnd, nullptr, FALSE);
+        }
+        break;
+    case WM_ENABLE:
+        m.held = false;
+        InvalidateRect(hwnd, nullptr, FALSE);
+        break;
+    case WM_SETTEXT: {
+        const LRESULT r = DefWindowProcA(hwnd, msg, w, l);
+        InvalidateRect(hwnd, nullptr, FALSE);
+        return r;
+    }
+    case WM_NCDESTROY:
+        buttonMouse.erase(hwnd);
+        break;
     default:
         break;
     }
@@ -288,6 +424,14 @@ LRESULT CWin32Backend::Impl::PictureMessage(CControl& c, HWND hwnd, UINT msg, WP
 
 void CWin32Backend::Impl::SyncBounds(CControl& c) {
     const CForm& f = c.Form();
+    if (c.Kind() == ControlKind::Line) {
+        // A line's window covers it from end to end, one pixel thick.
+        const int x1 = c.Left() / f.TwipsPerPixelX(), y1 = c.Top() / f.TwipsPerPixelY();
+        const int x2 = c.Width() / f.TwipsPerPixelX(), y2 = c.Height() / f.TwipsPerPixelY();
+        MoveWindow(Hwnd(c), std::min(x1, x2), std::min(y1, y2), std::max(1, std::abs(x2 - x1)),
+                   std::max(1, std::abs(y2 - y1)), TRUE);
+        return;
+    }
     MoveWindow(Hwnd(c), c.Left() / f.TwipsPerPixelX(), c.Top() / f.TwipsPerPixelY(),
                c.Width() / f.TwipsPerPixelX(), c.Height() / f.TwipsPerPixelY(), TRUE);
 }
@@ -387,6 +531,10 @@ CWin32Backend::CWin32Backend() : impl_(std::make_unique<Impl>()) {
     wc.hbrBackground = nullptr;
     wc.hIcon = nullptr;
     wc.lpszClassName = kPictureClass;
+    RegisterClassA(&wc);
+    wc.lpfnWndProc = StyledButtonProc;
+    wc.hCursor = LoadCursor(nullptr, IDC_HAND);
+    wc.lpszClassName = kStyledButtonClass;
     RegisterClassA(&wc);
     NONCLIENTMETRICSA ncm{};
     ncm.cbSize = sizeof ncm;
@@ -563,8 +711,15 @@ void CWin32Backend::ControlCreated(CControl& c) {
         cls = "COMBOBOX";
         style |= CBS_DROPDOWNLIST | WS_VSCROLL;
         break;
+    case ControlKind::StyledButton:
+        cls = kStyledButtonClass;
+        style |= WS_CLIPSIBLINGS | WS_TABSTOP;
+        break;
     case ControlKind::Line:
-        return; // lines are drawn on the form's own picture, not as windows
+        // Straight lines across or down are thin windows of their colour;
+        // slanting ones are not shown.
+        if (c.Left() != c.Width() && c.Top() != c.Height()) return;
+        break;
     default:
         break;
     }
@@ -579,6 +734,7 @@ void CWin32Backend::ControlCreated(CControl& c) {
     c.native = h;
     if (!h) return;
     impl_->controls[h] = &c;
+    if (c.Kind() == ControlKind::Line) impl_->SyncBounds(c);
     SendMessageA(h, WM_SETFONT, reinterpret_cast<WPARAM>(impl_->normalFont), FALSE);
     if (c.Kind() == ControlKind::ListView)
         SendMessageA(h, LVM_SETEXTENDEDLISTVIEWSTYLE, 0, LVS_EX_FULLROWSELECT);
@@ -599,6 +755,7 @@ void CWin32Backend::ControlChanged(CControl& c, Prop p) {
         break;
     case Prop::Colours:
     case Prop::Picture:
+    case Prop::Style:
         InvalidateRect(h, nullptr, TRUE);
         break;
     case Prop::Font:
@@ -641,13 +798,21 @@ void CWin32Backend::ControlChanged(CControl& c, Prop p) {
     case Prop::Canvas:
         InvalidateRect(h, nullptr, FALSE);
         break;
-    case Prop::Style:
-        break;
     }
 }
 
 std::unique_ptr<ISurface> CWin32Backend::CreateSurface(int width, int height) {
     return CreateGdiSurface(width, height);
+}
+
+int CWin32Backend::TextWidth(const std::string& text, bool bold) const {
+    HDC dc = GetDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, bold ? impl_->boldFont : impl_->normalFont);
+    SIZE size{};
+    GetTextExtentPoint32A(dc, text.c_str(), static_cast<int>(text.size()), &size);
+    SelectObject(dc, old);
+    ReleaseDC(nullptr, dc);
+    return size.cx;
 }
 
 namespace {

@@ -275,11 +275,11 @@ void BuildTranqoPage(CBuilder& b, CForm& frm) {
 
         // Stop lies under Calibrate until a calibration brings it to the front
         // (a later sibling window is the lower one).
-        b.Add(ControlKind::Button, "btnStopCalibrate", n, ox + 8, oy + 258, 106, 24)
+        b.Add(ControlKind::StyledButton, "btnStopCalibrate", n, ox + 8, oy + 258, 106, 24)
             .SetCaption("Stop");
-        b.Add(ControlKind::Button, "btnCalibrate", n, ox + 8, oy + 258, 106, 24)
+        b.Add(ControlKind::StyledButton, "btnCalibrate", n, ox + 8, oy + 258, 106, 24)
             .SetCaption("Calibrate");
-        b.Add(ControlKind::Button, "btnCloseCalibrate", n, ox + 118, oy + 258, 56, 24)
+        b.Add(ControlKind::StyledButton, "btnCloseCalibrate", n, ox + 118, oy + 258, 56, 24)
             .SetCaption("Close");
         b.Panel(nullptr);
         b.Outer(nullptr);
