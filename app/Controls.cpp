@@ -99,8 +99,11 @@ void CControl::SetMousePointer(int pointer) {
 }
 
 void CControl::Move(int left, int top, int width, int height) {
-    width = std::max(width, 0);
-    height = std::max(height, 0);
+    // A line's width and height are its end point, which may lie anywhere.
+    if (kind_ != ControlKind::Line) {
+        width = std::max(width, 0);
+        height = std::max(height, 0);
+    }
     if (left == left_ && top == top_ && width == width_ && height == height_) return;
     left_ = left;
     top_ = top;

@@ -28,6 +28,12 @@ double TagNumber(const CControl& c, double fallback) {
     return end == c.Tag().c_str() ? fallback : v;
 }
 
+// Room around the Simple tip's text, in pixels.
+constexpr int kTipMarginPx = 4;
+
+// A check box's square and the gap after it, in pixels.
+constexpr int kCheckSquarePx = 18;
+
 // Mode tabs by caption, with their panels.
 const char* const kModeCaptions[3] = {"Simple", "Smart", "Manual"};
 const char* const kModePanels[3] = {"fraSimple", "fraSmart", "fraManual"};
@@ -214,10 +220,10 @@ void CFanPage::tabFanMode_Click(int n) {
         else
             panel.SetVisible(m + 1 == mode);
     }
-    CControl& front = f(kModePanels[mode - 1], n);
-    front.ZOrder(0);
+    // The panel's controls come to the front; the frame itself stays behind
+    // them (a frame in front would be drawn over its own controls).
     if (w)
-        for (CControl* c : w->PanelControls(front))
+        for (CControl* c : w->PanelControls(f(kModePanels[mode - 1], n)))
             c->ZOrder(0);
     const bool wasSmart = fan.FanMode == 2;
     fan.FanMode = static_cast<int16_t>(mode);
@@ -290,8 +296,10 @@ void CFanPage::ShowHandTarget(int n, int rpm, int percent) {
     CControl& tip = f("txtSimpleTip", n);
     const std::string text = SimpleTipText(percent, rpm);
     tip.SetCaption(text);
+    // As wide as its text in its own font and a small margin (0.88 of the
+    // text's width would cut off the end of the target).
     const int width =
-        ToInt16(f.Backend().TextWidth(text, tip.Bold()) * 0.88 * f.TwipsPerPixelX());
+        ToInt16((f.Backend().TextWidth(text, tip.Bold()) + kTipMarginPx) * f.TwipsPerPixelX());
     tip.Move(tip.Left(), hand.Top() - 100 - tip.Height(), width, tip.Height());
     hand.SetTag(std::to_string(rpm));
     hand.SetToolTip(text);
@@ -547,9 +555,12 @@ void CFanPage::SSTab1_Click(int page, DiscoveryContext& c) {
         if (CControl* box = f.Find("chkShowTempInF"))
             box->SetCaption(" Show Temperature in \xB0"
                             "F");
+        // Every check box as wide as its caption and 10 pixels, besides its
+        // own square (without it the end of the caption is cut off).
         for (const auto& control : f.Controls())
             if (control->Kind() == ControlKind::CheckBox)
-                control->SetWidth((f.Backend().TextWidth(control->Caption(), control->Bold()) + 10) *
+                control->SetWidth((f.Backend().TextWidth(control->Caption(), control->Bold()) +
+                                   10 + kCheckSquarePx) *
                                   f.TwipsPerPixelX());
         CControl* wave = f.Find("cboSelectWave");
         const CControl* sound = f.Find("chkWarningSound");

@@ -19,6 +19,11 @@ namespace {
 const char kFormClass[] = "ZazaForm";
 const char kPictureClass[] = "ZazaPicture";
 const char kStyledButtonClass[] = "ZazaStyledButton";
+const char kFrameClass[] = "ZazaFrame";
+// Asks for one full redraw of a form and its controls, after the events
+// now running: windows moved out of sight in bulk (a page or panel switch)
+// leave places that the controls, drawn in z-order, must fill again.
+constexpr UINT kRedrawAll = WM_APP + 0x51;
 
 // The loop whose timers the thread timer wakes (AttachLoop).
 CEventLoop* g_attached = nullptr;
@@ -58,6 +63,7 @@ struct CWin32Backend::Impl {
         bool held = false;
     };
     std::map<HWND, ButtonMouse> buttonMouse;
+    std::map<HWND, bool> redrawPending;
     UINT_PTR wakeTimer = 0;
 
     HBRUSH Brush(COLORREF c) {
@@ -121,6 +127,7 @@ struct CWin32Backend::Impl {
     LRESULT FormMessage(CForm& form, HWND hwnd, UINT msg, WPARAM w, LPARAM l);
     LRESULT PictureMessage(CControl& c, HWND hwnd, UINT msg, WPARAM w, LPARAM l);
     LRESULT StyledButtonMessage(CControl& c, HWND hwnd, UINT msg, WPARAM w, LPARAM l);
+    LRESULT FrameMessage(CControl& c, HWND hwnd, UINT msg, WPARAM w, LPARAM l);
     void SyncList(CControl& c);
     void SyncTabs(CControl& c);
     void SyncTip(CControl& c);
@@ -146,6 +153,12 @@ static LRESULT CALLBACK StyledButtonProc(HWND hwnd, UINT msg, WPARAM w, LPARAM l
     if (auto* impl = CWin32Backend::Impl::From(hwnd))
         if (CControl* c = impl->ControlOf(hwnd))
             return impl->StyledButtonMessage(*c, hwnd, msg, w, l);
+    return DefWindowProcA(hwnd, msg, w, l);
+}
+
+static LRESULT CALLBACK FrameProc(HWND hwnd, UINT msg, WPARAM w, LPARAM l) {
+    if (auto* impl = CWin32Backend::Impl::From(hwnd))
+        if (CControl* c = impl->ControlOf(hwnd)) return impl->FrameMessage(*c, hwnd, msg, w, l);
     return DefWindowProcA(hwnd, msg, w, l);
 }
 
@@ -240,6 +253,10 @@ LRESULT CWin32Backend::Impl::FormMessage(CForm& form, HWND hwnd, UINT msg, WPARA
     case WM_SYSKEYUP:
         if (form.KeyUp) form.KeyUp(static_cast<int>(w), Shift());
         break;
+    case kRedrawAll:
+        redrawPending[hwnd] = false;
+        RedrawWindow(hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
+        return 0;
     case WM_CLOSE:
         if (form.Close)
             form.Close();
@@ -422,8 +439,66 @@ LRESULT CWin32Backend::Impl::StyledButtonMessage(CControl& c, HWND hwnd, UINT ms
     return DefWindowProcA(hwnd, msg, w, l);
 }
 
+// Frames paint their whole area: background, an etched outline below the
+// caption's middle, the caption on the background at the top left.
+LRESULT CWin32Backend::Impl::FrameMessage(CControl& c, HWND hwnd, UINT msg, WPARAM w, LPARAM l) {
+    switch (msg) {
+    case WM_ERASEBKGND:
+        return 1;
+    case WM_PAINT: {
+        PAINTSTRUCT ps;
+        HDC dc = BeginPaint(hwnd, &ps);
+        RECT r;
+        GetClientRect(hwnd, &r);
+        FillRect(dc, &r, Brush(Resolve(c.BackColor())));
+        HGDIOBJ old = SelectObject(dc, c.Bold() ? boldFont : normalFont);
+        TEXTMETRICA tm{};
+        GetTextMetricsA(dc, &tm);
+        RECT edge = r;
+        edge.top += tm.tmHeight / 2;
+        DrawEdge(dc, &edge, EDGE_ETCHED, BF_RECT);
+        if (!c.Caption().empty()) {
+            SIZE size{};
+            GetTextExtentPoint32A(dc, c.Caption().c_str(), static_cast<int>(c.Caption().size()),
+                                  &size);
+            RECT text{8, 0, 8 + size.cx + 4, tm.tmHeight};
+            FillRect(dc, &text, Brush(Resolve(c.BackColor())));
+            SetBkMode(dc, TRANSPARENT);
+            SetTextColor(dc, Resolve(c.Enabled() ? c.ForeColor() : 0x80000011));
+            TextOutA(dc, 10, 0, c.Caption().c_str(), static_cast<int>(c.Caption().size()));
+        }
+        SelectObject(dc, old);
+        EndPaint(hwnd, &ps);
+        return 0;
+    }
+    case WM_SETTEXT: {
+        const LRESULT result = DefWindowProcA(hwnd, msg, w, l);
+        InvalidateRect(hwnd, nullptr, FALSE);
+        return result;
+    }
+    case WM_ENABLE:
+        InvalidateRect(hwnd, nullptr, FALSE);
+        break;
+    default:
+        break;
+    }
+    return DefWindowProcA(hwnd, msg, w, l);
+}
+
 void CWin32Backend::Impl::SyncBounds(CControl& c) {
     const CForm& f = c.Form();
+    HWND form = Hwnd(f);
+    RECT before{}, client{}, overlap{};
+    GetWindowRect(Hwnd(c), &before);
+    MapWindowPoints(nullptr, form, reinterpret_cast<POINT*>(&before), 2);
+    GetClientRect(form, &client);
+    const int x = c.Left() / f.TwipsPerPixelX(), y = c.Top() / f.TwipsPerPixelY();
+    const RECT after{x, y, x + c.Width() / f.TwipsPerPixelX(), y + c.Height() / f.TwipsPerPixelY()};
+    if (IsWindowVisible(Hwnd(c)) && IntersectRect(&overlap, &before, &client) &&
+        !IntersectRect(&overlap, &after, &client) && !redrawPending[form]) {
+        redrawPending[form] = true;
+        PostMessageA(form, kRedrawAll, 0, 0);
+    }
     if (c.Kind() == ControlKind::Line) {
         // A line's window covers it from end to end, one pixel thick.
         const int x1 = c.Left() / f.TwipsPerPixelX(), y1 = c.Top() / f.TwipsPerPixelY();
@@ -531,6 +606,9 @@ CWin32Backend::CWin32Backend() : impl_(std::make_unique<Impl>()) {
     wc.hbrBackground = nullptr;
     wc.hIcon = nullptr;
     wc.lpszClassName = kPictureClass;
+    RegisterClassA(&wc);
+    wc.lpfnWndProc = FrameProc;
+    wc.lpszClassName = kFrameClass;
     RegisterClassA(&wc);
     wc.lpfnWndProc = StyledButtonProc;
     wc.hCursor = LoadCursor(nullptr, IDC_HAND);
@@ -674,8 +752,7 @@ void CWin32Backend::ControlCreated(CControl& c) {
         style |= SS_LEFT | SS_NOTIFY;
         break;
     case ControlKind::Frame:
-        cls = "BUTTON";
-        style |= BS_GROUPBOX;
+        cls = kFrameClass;
         break;
     case ControlKind::CheckBox:
         cls = "BUTTON";
@@ -723,6 +800,9 @@ void CWin32Backend::ControlCreated(CControl& c) {
     default:
         break;
     }
+    // Overlapping controls are drawn in their z-order: each paints all of
+    // its own place and leaves out the controls above it.
+    style |= WS_CLIPSIBLINGS;
     const CForm& f = c.Form();
     // Combo boxes need room for their drop-down list.
     const int extra =
@@ -738,8 +818,10 @@ void CWin32Backend::ControlCreated(CControl& c) {
     SendMessageA(h, WM_SETFONT, reinterpret_cast<WPARAM>(impl_->normalFont), FALSE);
     if (c.Kind() == ControlKind::ListView)
         SendMessageA(h, LVM_SETEXTENDEDLISTVIEWSTYLE, 0, LVS_EX_FULLROWSELECT);
-    if (c.Kind() == ControlKind::Frame || c.Kind() == ControlKind::TabStrip)
-        SetWindowPos(h, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    // Each new control lies above the ones made before it, as in the form
+    // runtime: a frame or tab strip below the controls laid on it, a marker
+    // above its bar.
+    SetWindowPos(h, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     if (c.Kind() == ControlKind::UpDown) {
         SendMessageA(h, UDM_SETRANGE32, static_cast<WPARAM>(c.Min()), c.Max());
         SendMessageA(h, UDM_SETPOS32, 0, c.Value());

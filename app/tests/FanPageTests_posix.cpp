@@ -117,6 +117,7 @@ TEST_F(FanPageTest, SpeedControlSwitchNeedsCalibrationAndShowsTheSavedMode) {
 // Every tab shows its own panel only and saves its mode.
 TEST_F(FanPageTest, ModeTabsShowTheirPanelAndSaveTheMode) {
     Load({0});
+    C("SSTab1").SetSelectedTab(kPageTranqo);
     SwitchOn(0, 0);
     const char* panels[] = {"fraSimple", "fraSmart", "fraManual"};
     for (int tab : {1, 2, 0}) {
@@ -125,6 +126,11 @@ TEST_F(FanPageTest, ModeTabsShowTheirPanelAndSaveTheMode) {
         EXPECT_EQ(Saved(0, "_FanMode"), std::to_string(tab + 1));
         for (int m = 0; m < 3; ++m)
             EXPECT_EQ(C(panels[m], 0).Visible(), m == tab) << panels[m] << " on tab " << tab;
+        // The Manual lines go out of sight with their panel and come back
+        // whole (a line's end point moves with it).
+        const CControl& line = C("lineManualIndex", 0);
+        EXPECT_EQ(line.Width() - line.Left(), 44 * 15) << "tab " << tab;
+        EXPECT_EQ(line.Left() > 0, tab == 2) << "tab " << tab;
     }
 }
 
@@ -170,8 +176,8 @@ TEST_F(FanPageTest, SimpleHandShowsAndSendsItsTarget) {
         EXPECT_EQ(hand.ToolTip(), text);
         EXPECT_EQ(hand.Tag(), std::to_string(c.rpm));
         EXPECT_EQ(tip.Top() + tip.Height(), hand.Top() - 100) << "100 twips above the hand";
-        EXPECT_EQ(tip.Width(),
-                  std::lround(app_->frmMain().Backend().TextWidth(text, false) * 0.88 * 15));
+        EXPECT_GE(tip.Width(), app_->frmMain().Backend().TextWidth(text, false) * 15)
+            << "the whole text fits";
         const CControl& index = C("imgSimpleIndex", 0);
         EXPECT_EQ(index.Top() + index.Height() / 2, hand.Top() + 4 * 15) << "centred on the pointer";
         EXPECT_DOUBLE_EQ(SlotDrive(0), DriveOfDuty(0, std::min(255, c.rpm / kSlope)))
@@ -422,7 +428,10 @@ TEST_F(FanPageTest, PageSwitchPreparesEachPage) {
     tab.SetSelectedTab(kPageOptions);
     const CControl& sound = C("chkWarningSound");
     const int tw = app_->frmMain().TwipsPerPixelX();
-    EXPECT_EQ(sound.Width(), (app_->frmMain().Backend().TextWidth(sound.Caption(), false) + 10) * tw);
+    // The caption and 10 pixels beside the box's own square.
+    const int caption = app_->frmMain().Backend().TextWidth(sound.Caption(), false);
+    EXPECT_GT(sound.Width(), (caption + 10) * tw);
+    EXPECT_LE(sound.Width(), (caption + 10 + 20) * tw);
     EXPECT_EQ(C("cboSelectWave").Left(), sound.Left() + sound.Width());
     EXPECT_EQ(C("chkShowTempInF").Caption(), " Show Temperature in \xB0"
                                              "F");
