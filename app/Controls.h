@@ -39,8 +39,8 @@ enum class ControlKind {
     ComboBox,
     Button,
     TextBox,
-    Animation, // animated picture playing a file
-    Line,      // a straight line from (Left, Top) to (Width, Height) as end point
+    Animation,    // animated picture playing a file
+    Line,         // a straight line from (Left, Top) to (Width, Height) as end point
     StyledButton, // a self-drawn push button that lights up under the mouse
 };
 

@@ -75,7 +75,10 @@ int SmartLevelAt(double y, int h) {
 }
 
 int SmartLevelAfterClick(double y, int h, int level) {
-    const int zone = y < SmartDetent(1, h) ? 0 : y < SmartDetent(2, h) ? 1 : y < SmartDetent(3, h) ? 2 : 3;
+    const int zone = y < SmartDetent(1, h)   ? 0
+                     : y < SmartDetent(2, h) ? 1
+                     : y < SmartDetent(3, h) ? 2
+                                             : 3;
     return zone < level ? std::max(1, level - 1) : std::min(3, level + 1);
 }
 
@@ -178,9 +181,9 @@ void CFanPage::ShowControlState(int n) {
     // The mode panels lie on one another and the selected tab's is the one
     // in front: with control on, that one is seen; with it off, none.
     const int sel = tabs.SelectedTab();
-    const int selected =
-        on && sel >= 0 && sel < static_cast<int>(tabs.Tabs().size()) ? ModeOfCaption(tabs.Tabs()[sel])
-                                                                     : 0;
+    const int selected = on && sel >= 0 && sel < static_cast<int>(tabs.Tabs().size())
+                             ? ModeOfCaption(tabs.Tabs()[sel])
+                             : 0;
     CMainWindow* w = app_.MainWindow();
     for (int m = 0; m < 3; ++m) {
         CControl& panel = f(kModePanels[m], n);
@@ -391,9 +394,8 @@ void CFanPage::PlaceManualMarker(int i, int top) {
     label.SetTop(ToInt16(centre - label.Height() / 2.0));
     const double u = bar.Top() + marker.Height() / 2.0;
     const double b = bar.Top() + bar.Height() - marker.Height() / 2.0;
-    const int celsius = ToInt16(kManualBottomCelsius + (centre - b) *
-                                                           (kManualTopCelsius - kManualBottomCelsius) /
-                                                           (u - b));
+    const int celsius = ToInt16(
+        kManualBottomCelsius + (centre - b) * (kManualTopCelsius - kManualBottomCelsius) / (u - b));
     label.SetTag(std::to_string(celsius));
     ShowManualCaption(i);
 }
@@ -559,8 +561,8 @@ void CFanPage::SSTab1_Click(int page, DiscoveryContext& c) {
         // own square (without it the end of the caption is cut off).
         for (const auto& control : f.Controls())
             if (control->Kind() == ControlKind::CheckBox)
-                control->SetWidth((f.Backend().TextWidth(control->Caption(), control->Bold()) +
-                                   10 + kCheckSquarePx) *
+                control->SetWidth((f.Backend().TextWidth(control->Caption(), control->Bold()) + 10 +
+                                   kCheckSquarePx) *
                                   f.TwipsPerPixelX());
         CControl* wave = f.Find("cboSelectWave");
         const CControl* sound = f.Find("chkWarningSound");

@@ -236,8 +236,8 @@ void BuildTranqoPage(CBuilder& b, CForm& frm) {
         CControl& hand = b.Add(ControlKind::PictureBox, "picHand", n, px + 27, barTop + 4, 12, 9);
         DrawHand(hand.Canvas());
         // The target's tip box shows above the hand while it is dragged.
-        CControl& tip = b.Label("txtSimpleTip", n, px + 40, barTop + 30, 90, "", kLimitBack,
-                                kValueText, 16);
+        CControl& tip =
+            b.Label("txtSimpleTip", n, px + 40, barTop + 30, 90, "", kLimitBack, kValueText, 16);
         tip.SetVisible(false);
 
         // Smart: a marker on three levels.

@@ -17,8 +17,8 @@ using namespace zaza;
 using zaza::testing_support::ZazaTest;
 
 constexpr int kChipFanOfSlot[3] = {1, 0, 2};
-constexpr int kSlope = 12;        // calibrated tables: rpm = duty x 12
-constexpr int kStartUpPwm = 120;  // start-up speed 1440 rpm
+constexpr int kSlope = 12;       // calibrated tables: rpm = duty x 12
+constexpr int kStartUpPwm = 120; // start-up speed 1440 rpm
 
 MouseEvent Left(double yPx) {
     MouseEvent e;
@@ -110,8 +110,7 @@ TEST_F(FanPageTest, SpeedControlSwitchNeedsCalibrationAndShowsTheSavedMode) {
     EXPECT_EQ(C("imgFanMode", 0).MousePointer(), kPointerNoDrop);
 
     C("imgEnableControl", 0).DoMouse(1, MouseEvent{});
-    EXPECT_EQ(C("imgEnableControl", 0).ToolTip(),
-              "Click to Enable/Disable CPU FAN Speed Control");
+    EXPECT_EQ(C("imgEnableControl", 0).ToolTip(), "Click to Enable/Disable CPU FAN Speed Control");
 }
 
 // Every tab shows its own panel only and saves its mode.
@@ -159,8 +158,11 @@ TEST_F(FanPageTest, SimpleHandShowsAndSendsItsTarget) {
         {"far above the top", -9999, 100, full, {}},
         {"far below the bottom", 9999, 0, 0, {3}},
         {"41 of 91 pixels", p41, 45, static_cast<int>(std::lround(full * 615.0 / 1365)), {}},
-        {"12 of 91 pixels", bottomTop - 12 * 15.0, 13,
-         static_cast<int>(std::lround(full * 180.0 / 1365)), {2}},
+        {"12 of 91 pixels",
+         bottomTop - 12 * 15.0,
+         13,
+         static_cast<int>(std::lround(full * 180.0 / 1365)),
+         {2}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -170,8 +172,7 @@ TEST_F(FanPageTest, SimpleHandShowsAndSendsItsTarget) {
         hand.DoMouse(0, Left(0));
         EXPECT_TRUE(tip.Visible());
         hand.DoMouse(1, Left(dyPx));
-        const std::string text =
-            std::to_string(c.percent) + "%(" + std::to_string(c.rpm) + "rpm)";
+        const std::string text = std::to_string(c.percent) + "%(" + std::to_string(c.rpm) + "rpm)";
         EXPECT_EQ(tip.Caption(), text);
         EXPECT_EQ(hand.ToolTip(), text);
         EXPECT_EQ(hand.Tag(), std::to_string(c.rpm));
@@ -179,7 +180,8 @@ TEST_F(FanPageTest, SimpleHandShowsAndSendsItsTarget) {
         EXPECT_GE(tip.Width(), app_->frmMain().Backend().TextWidth(text, false) * 15)
             << "the whole text fits";
         const CControl& index = C("imgSimpleIndex", 0);
-        EXPECT_EQ(index.Top() + index.Height() / 2, hand.Top() + 4 * 15) << "centred on the pointer";
+        EXPECT_EQ(index.Top() + index.Height() / 2, hand.Top() + 4 * 15)
+            << "centred on the pointer";
         EXPECT_DOUBLE_EQ(SlotDrive(0), DriveOfDuty(0, std::min(255, c.rpm / kSlope)))
             << "duty sent at once";
         hand.DoMouse(2, Left(0));
@@ -203,7 +205,7 @@ TEST_F(FanPageTest, SmartMarkerSnapsToTheNearestLevelAndSavesIt) {
     const struct {
         int centre; // twips below the bar's top
         int level;
-    } cases[] = {{0, 1},    {274, 1},  {275, 1},  {549, 1},  {550, 2},  {551, 2}, {825, 2},
+    } cases[] = {{0, 1},    {274, 1},  {275, 1},  {549, 1},  {550, 2},  {551, 2},  {825, 2},
                  {1099, 2}, {1100, 3}, {1101, 3}, {1375, 3}, {1649, 3}, {2000, 3}, {-300, 1}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.centre);
@@ -225,7 +227,7 @@ TEST_F(FanPageTest, SmartBarClickMovesOneLevelTowardTheClick) {
         int level;
         int y; // twips from the bar's top
         int after;
-    } cases[] = {{2, 100, 1}, {1, 100, 1}, {1, 600, 2},   {2, 600, 1},   {2, 900, 3},
+    } cases[] = {{2, 100, 1}, {1, 100, 1},  {1, 600, 2},  {2, 600, 1},  {2, 900, 3},
                  {3, 900, 2}, {3, 1500, 3}, {1, 1500, 2}, {2, 1374, 3}, {3, 1374, 2}};
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.level) + " at " + std::to_string(c.y));
@@ -289,8 +291,9 @@ TEST_F(FanPageTest, ManualMarkersKeepTheirOrderAndShowTheirTemperature) {
 }
 
 TEST(ManualTempCaptionTest, CelsiusOrRoundedFahrenheitWithTheUnit) {
-    EXPECT_EQ(ManualTempCaption(65, false, "\xB0"
-                                           "C"),
+    EXPECT_EQ(ManualTempCaption(65, false,
+                                "\xB0"
+                                "C"),
               "65\xB0"
               "C");
     const struct {
@@ -376,8 +379,8 @@ TEST_F(FanPageTest, LeavingSmartModeEndsTheFansWorker) {
     const struct {
         const char* way;
         bool running;
-    } cases[] = {{"stays in Smart", true},   {"Simple tab", false},     {"Manual tab", false},
-                 {"control off", false},     {"calibration", false},    {"CPU over 80", false}};
+    } cases[] = {{"stays in Smart", true}, {"Simple tab", false},  {"Manual tab", false},
+                 {"control off", false},   {"calibration", false}, {"CPU over 80", false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.way);
         if (C("chkEnableControl", 0).Checked() == 0) C("chkEnableControl", 0).DoClick();
@@ -395,8 +398,7 @@ TEST_F(FanPageTest, LeavingSmartModeEndsTheFansWorker) {
             app_->FanControl().tmrFinalProtect_Timer();
             EXPECT_DOUBLE_EQ(SlotDrive(0), 1.0);
         }
-        EXPECT_EQ(quarn::veHwMonFanSmartModeExit(1), c.running ? 1 : 0)
-            << "a worker still ran";
+        EXPECT_EQ(quarn::veHwMonFanSmartModeExit(1), c.running ? 1 : 0) << "a worker still ran";
         app_->Tables().TempInfo[0].Value = 45;
         app_->FanControl().tmrFinalProtect_Timer();
     }
