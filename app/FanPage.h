@@ -85,9 +85,9 @@ private:
     // What the speed-control switch enables and shows, by its value.
     void ShowControlState(int n);
     int Ty(double px) const;
-    // Moves the hand to a new top and shows its target; false when the
-    // slot has no full speed to scale by.
+    // Moves the hand to a new top and shows the target of that place.
     void PlaceHand(int n, int newTop);
+    // The tip, Tag, tooltip and pointer marker of the hand where it is.
     void ShowHandTarget(int n, int rpm, int percent);
     void PlaceSmartMarker(int n, int level);
     void PlaceManualMarker(int i, int top);

@@ -4,6 +4,7 @@
 // temperature slot 0 is CPUTIN (the board's temp2), 1 SYSTIN (temp1), 2
 // VTIN (temp3). Every test asserts the drive of the simulated chip.
 #include "app/FanControl.h"
+#include "app/FanPage.h"
 #include "app/tests/StartupFixture.h"
 
 #include <chrono>
@@ -167,11 +168,12 @@ TEST_F(FanControlTest, ManualModeBandsFollowTheCelsiusThresholds) {
     for (bool fahrenheit : {false, true}) {
         if (fahrenheit) {
             // What the unit option shows; the Tags keep the Celsius values.
-            for (int k = 0; k < 4; ++k) {
-                CControl& label = app_->frmMain()("lblManualIndex", 3 * k);
-                const double c = std::stod(label.Tag());
-                label.SetCaption(std::to_string(static_cast<int>(c * 9 / 5 + 32)) + "F");
-            }
+            app_->Settings().Save(keys::kGeneral, keys::kShowTempInF, "1");
+            app_->frmMain()("lblC", 0).SetCaption("\xB0"
+                                                  "F");
+            app_->FanPage().RefreshManualCaptions();
+            ASSERT_EQ(app_->frmMain()("lblManualIndex", 0).Caption(), "149\xB0"
+                                                                      "F");
         }
         for (const auto& c : cases) {
             SetLow(0);
