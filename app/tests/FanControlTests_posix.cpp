@@ -414,3 +414,20 @@ TEST_F(FanControlTest, SmartTickIsTracedInDebugMode) {
 }
 
 } // namespace
+
+namespace {
+
+// A fan whose chip has no known full scale (MaxPWM -1) gets no duty at all:
+// keeping -1 within 0..MaxPWM would have stopped it every second.
+TEST_F(FanControlTest, AFanWithoutAKnownFullScaleIsLeftAlone) {
+    Load();
+    app_->Tables().FanInfo[0].MaxPWM = -1;
+    quarn::veHwMonSetFanSpeed(1, 200);
+    const double before = SlotDrive(0);
+    ASSERT_GT(before, 0.5);
+    app_->FanControl().tmrSetFan_Timer();
+    app_->FanControl().SendDuty(0, 10);
+    EXPECT_DOUBLE_EQ(SlotDrive(0), before);
+}
+
+} // namespace
