@@ -98,7 +98,8 @@ void ForceFault() {
     case TestFault::Terminate:
         throw std::runtime_error("test fault");
     case TestFault::Thread:
-        if (HANDLE t = CreateThread(nullptr, 0, FaultingThread, nullptr, 0, nullptr)) CloseHandle(t);
+        if (HANDLE t = CreateThread(nullptr, 0, FaultingThread, nullptr, 0, nullptr))
+            CloseHandle(t);
         break;
     case TestFault::None:
         break;
@@ -114,7 +115,8 @@ void ReadTestMode() {
         g_testFault = TestFault::Terminate;
     else if (mode == "thread")
         g_testFault = TestFault::Thread;
-    if (g_testFault != TestFault::None) g_testFaultMessage = RegisterWindowMessageA(kTestFaultMessage);
+    if (g_testFault != TestFault::None)
+        g_testFaultMessage = RegisterWindowMessageA(kTestFaultMessage);
 }
 
 std::string Folder(const std::string& path) {

@@ -86,7 +86,8 @@ bool IsBound(const char* function) {
 
 bool Bind(const char* function) {
     for (int i = 0; i < kFunctionCount; ++i)
-        if (std::strcmp(kNames[i], function) == 0) return Bound(static_cast<FunctionId>(i)) != nullptr;
+        if (std::strcmp(kNames[i], function) == 0)
+            return Bound(static_cast<FunctionId>(i)) != nullptr;
     return false;
 }
 

@@ -76,8 +76,8 @@ bool ParseGuardianCommand(const std::string& line, GuardianCommand& command) {
     size_t from = 0;
     for (;;) {
         const size_t comma = list.find(',', from);
-        const std::string item = list.substr(from, comma == std::string::npos ? std::string::npos
-                                                                                 : comma - from);
+        const std::string item =
+            list.substr(from, comma == std::string::npos ? std::string::npos : comma - from);
         uint32_t n = 0;
         if (!Number(item, n) || n > static_cast<uint32_t>(kFanSlots) || c.fans.count >= kFanSlots)
             return false;

@@ -322,10 +322,10 @@ TEST(GuardianCommandLine, WrittenAndReadBackAndBadLinesRefused) {
         EXPECT_EQ(std::vector<int16_t>(r.fans.fans, r.fans.fans + r.fans.count),
                   (std::vector<int16_t>{1, 3}));
     }
-    for (const char* bad : {"", "124 128 132", "124 128 132 ", "0 128 132 1", "124 128 132 0",
-                            "124 128 132 4", "124 128 132 1,1", "124 128 132 1,2,3,1",
-                            "124 128 132 1,", "124 -128 132 1", "124 128 99999999999 1",
-                            "124 128 132 1 2", "x 124 128 132 1 2", "124 128 132 1;2"}) {
+    for (const char* bad :
+         {"", "124 128 132", "124 128 132 ", "0 128 132 1", "124 128 132 0", "124 128 132 4",
+          "124 128 132 1,1", "124 128 132 1,2,3,1", "124 128 132 1,", "124 -128 132 1",
+          "124 128 99999999999 1", "124 128 132 1 2", "x 124 128 132 1 2", "124 128 132 1;2"}) {
         GuardianCommand r;
         EXPECT_FALSE(ParseGuardianCommand(bad, r)) << bad;
     }

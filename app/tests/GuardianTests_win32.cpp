@@ -68,8 +68,8 @@ HANDLE StartParent() {
     si.cb = sizeof si;
     PROCESS_INFORMATION pi;
     std::memset(&pi, 0, sizeof pi);
-    if (!CreateProcessA(path, &line[0], nullptr, nullptr, FALSE, CREATE_SUSPENDED, nullptr,
-                        nullptr, &si, &pi))
+    if (!CreateProcessA(path, &line[0], nullptr, nullptr, FALSE, CREATE_SUSPENDED, nullptr, nullptr,
+                        &si, &pi))
         return nullptr;
     CloseHandle(pi.hThread);
     return pi.hProcess;
@@ -88,7 +88,8 @@ struct Guarded {
     ~Guarded() {
         if (parent) TerminateProcess(parent, 0);
         if (guardian) {
-            if (WaitForSingleObject(guardian, 10000) != WAIT_OBJECT_0) TerminateProcess(guardian, 0);
+            if (WaitForSingleObject(guardian, 10000) != WAIT_OBJECT_0)
+                TerminateProcess(guardian, 0);
             CloseHandle(guardian);
         }
         for (HANDLE h : {parent, clean, ready})
@@ -128,8 +129,8 @@ protected:
     void SetUp() override {
         char dir[MAX_PATH] = {};
         GetTempPathA(MAX_PATH, dir);
-        state_ = std::string(dir) + "guardian-test-" + std::to_string(GetCurrentProcessId()) +
-                 ".state";
+        state_ =
+            std::string(dir) + "guardian-test-" + std::to_string(GetCurrentProcessId()) + ".state";
         DeleteFileA(state_.c_str());
         _putenv(("QUARN_SIM_STATE=" + state_).c_str());
         _putenv("QUARN_SIM_BOARD=default");

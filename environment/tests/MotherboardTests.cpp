@@ -203,8 +203,7 @@ TEST(MotherboardFanModes, RestoreFanModesUndoesAChangedChipOnEveryBoard) {
                    : m;
     };
     const int modes[] = {CVeltoMotherboard::kModeManualFirstOutput,
-                         CVeltoMotherboard::kModeSpeedCruise,
-                         CVeltoMotherboard::kModeThermalCruise,
+                         CVeltoMotherboard::kModeSpeedCruise, CVeltoMotherboard::kModeThermalCruise,
                          CVeltoMotherboard::kModeIteOnOff,
                          CVeltoMotherboard::kModeIteSmartGuardian};
     int changedFans = 0;
