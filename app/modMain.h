@@ -20,6 +20,7 @@
 namespace zaza {
 
 class CFanControl;
+class IFanSafety;
 
 constexpr const char* kProductName = "Tranqo V5";
 constexpr const char* kLibraryFailureText =
@@ -108,6 +109,12 @@ public:
     bool Form_Load();
     // Orderly shutdown; runs once, later calls do nothing.
     void End_Proc();
+    // After a resume from sleep or hibernation: every fan's mode and duty
+    // applied again, since the firmware may have reset the chip.
+    void OnResume();
+    // The fault handlers and guardian of the Windows program (none by
+    // default); set before Form_Load, it must outlive the application.
+    void SetFanSafety(IFanSafety* safety) { safety_ = safety; }
 
     // The diagnostic trace, written only in debug mode.
     void Log(const std::string& message, int level);
@@ -159,7 +166,9 @@ private:
     void EndProgram();
     void TrayIcon_Create();
     void TrayIcon_Remove();
-    void ResetFanSpeed();
+    // True when every present fan took its full duty.
+    bool ResetFanSpeed();
+    void ArmFanSafety();
 
     IControlBackend& backend_;
     CEventLoop& loop_;
@@ -173,6 +182,7 @@ private:
     std::unique_ptr<CDiagLog> diag_;
     std::unique_ptr<CFanControl> fanControl_;
     std::unique_ptr<CMonitoring> monitoring_;
+    IFanSafety* safety_ = nullptr;
     std::array<FanPanelSettings, kFanSlots> fanPanel_{};
     bool debug_ = false;
     bool closing_ = false;

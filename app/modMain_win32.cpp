@@ -1,5 +1,7 @@
 #include "app/modMain_win32.h"
 
+#include "app/FanSafety_win32.h"
+
 #include <windows.h>
 
 #include <mmsystem.h>
@@ -26,6 +28,7 @@ LRESULT CALLBACK ZazaWindowProc(HWND hwnd, UINT msg, WPARAM w, LPARAM l) {
     // the fans are set now.
     if (msg == WM_ENDSESSION && w)
         if (CZazaApp* app = CurrentApp()) app->End_Proc();
+    FanSafetyWindowMessage(msg, w);
     return previous ? CallWindowProcA(previous, hwnd, msg, w, l) : DefWindowProcA(hwnd, msg, w, l);
 }
 

@@ -7,11 +7,26 @@
 //   ZazaWineHelper board NAME          the simulated board's fans from the
 //                                      shared state file (QUARN_SIM_STATE):
 //                                      one line "fanN drive D" per chip fan
+//   ZazaWineHelper kill TITLE          ends the window's process at once
+//                                      (as the task manager does)
+//   ZazaWineHelper kill-process EXE    ends every process of that file name
+//   ZazaWineHelper fault TITLE         posts the test-mode fault message
+//   ZazaWineHelper resume TITLE        sends the resume from sleep
+//   ZazaWineHelper firmware-reset NAME puts the default board's three fans in
+//                                      the chip's thermal cruise towards
+//                                      127 degrees (the fans slow to a stop)
+//   ZazaWineHelper modes NAME          one line "fanN mode M" per chip fan
+//                                      (0 manual, 1 thermal cruise)
+//   ZazaWineHelper process EXE SECONDS present|gone
+//                                      waits until a process of that file
+//                                      name runs, or none does
 // Exit status 0 on success, 1 when the window or board is not there.
 #include "sim/SimHwMonitor.h"
 #include "sim/SimMachine.h"
 
 #include <windows.h>
+
+#include <tlhelp32.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -34,6 +49,99 @@ void Key(WORD vk, bool up) {
     in.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
     SendInput(1, &in, sizeof in);
     Sleep(50);
+}
+
+bool ProcessRuns(const char* exe) {
+    HANDLE snap = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    if (snap == INVALID_HANDLE_VALUE) return false;
+    PROCESSENTRY32 e;
+    e.dwSize = sizeof e;
+    bool found = false;
+    for (BOOL ok = Process32First(snap, &e); ok && !found; ok = Process32Next(snap, &e))
+        found = lstrcmpiA(e.szExeFile, exe) == 0;
+    CloseHandle(snap);
+    return found;
+}
+
+// The fan mode fields of the default board's chip (W83627THF): register and
+// shift of FAN1-FAN3, and their thermal cruise targets.
+struct ModeField {
+    uint8_t reg, shift, target;
+};
+constexpr ModeField kModeFields[3] = {{0x04, 2, 0x05}, {0x04, 4, 0x06}, {0x12, 1, 0x13}};
+
+// The scenarios of the fans' safety beyond the program's life; 2 when the
+// command is not one of them.
+int SafetyCommand(const std::string& what, int argc, char** argv) {
+    if (what == "kill" || what == "fault" || what == "resume") {
+        HWND h = Find(argv[2]);
+        if (!h) return 1;
+        if (what == "fault") {
+            PostMessageA(h, RegisterWindowMessageA("TranqoV5.TestFault"), 0, 0);
+        } else if (what == "resume") {
+            // A resume as the system reports it: the automatic one, then the
+            // one for a user who is present.
+            SendMessageA(h, WM_POWERBROADCAST, PBT_APMRESUMEAUTOMATIC, 0);
+            SendMessageA(h, WM_POWERBROADCAST, PBT_APMRESUMESUSPEND, 0);
+        } else {
+            DWORD pid = 0;
+            GetWindowThreadProcessId(h, &pid);
+            HANDLE p = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, pid);
+            if (!p) return 1;
+            const BOOL ended = TerminateProcess(p, 9);
+            WaitForSingleObject(p, 10000);
+            CloseHandle(p);
+            if (!ended) return 1;
+        }
+        return 0;
+    }
+    if (what == "firmware-reset" || what == "modes") {
+        std::string error;
+        auto machine = sim::CSimMachine::Load(argv[2], error);
+        if (!machine || !machine->HwMonitor()) {
+            std::fprintf(stderr, "%s\n", error.c_str());
+            return 1;
+        }
+        sim::CSimHwMonitor& chip = *machine->HwMonitor();
+        for (int fan = 0; fan < 3; ++fan) {
+            const ModeField& m = kModeFields[fan];
+            const uint8_t v = chip.Peek(0, m.reg);
+            if (what == "modes") {
+                std::printf("fan%d mode %d\n", fan + 1, (v >> m.shift) & 3);
+                continue;
+            }
+            chip.Poke(0, m.reg, static_cast<uint8_t>((v & ~(3u << m.shift)) | (1u << m.shift)));
+            chip.Poke(0, m.target, 0x7F);
+        }
+        return 0;
+    }
+    if (what == "kill-process") {
+        HANDLE snap = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+        if (snap == INVALID_HANDLE_VALUE) return 1;
+        PROCESSENTRY32 e;
+        e.dwSize = sizeof e;
+        int ended = 0;
+        for (BOOL ok = Process32First(snap, &e); ok; ok = Process32Next(snap, &e)) {
+            if (lstrcmpiA(e.szExeFile, argv[2]) != 0) continue;
+            if (HANDLE p = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, e.th32ProcessID)) {
+                if (TerminateProcess(p, 9)) ++ended;
+                WaitForSingleObject(p, 10000);
+                CloseHandle(p);
+            }
+        }
+        CloseHandle(snap);
+        return ended ? 0 : 1;
+    }
+    if (what == "process" && argc > 4) {
+        const bool present = std::strcmp(argv[4], "present") == 0;
+        const int seconds = std::atoi(argv[3]);
+        for (int i = 0; i <= seconds * 10; ++i) {
+            if (ProcessRuns(argv[2]) == present) return 0;
+            Sleep(100);
+        }
+        return 1;
+    }
+    return SafetyCommand(what, argc, argv);
 }
 
 } // namespace
@@ -94,5 +202,5 @@ int main(int argc, char** argv) {
             std::printf("fan%d drive %.4f\n", fan + 1, machine->HwMonitor()->FanDrive(fan));
         return 0;
     }
-    return 2;
+    return SafetyCommand(what, argc, argv);
 }
