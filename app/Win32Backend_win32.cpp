@@ -1,6 +1,7 @@
 #include "app/Win32Backend.h"
 
 #include "app/GdiSurface.h"
+#include "app/WideText.h"
 
 #include <windows.h>
 
@@ -29,6 +30,12 @@ COLORREF Resolve(Colour c) {
 int Shift() {
     return (GetKeyState(VK_SHIFT) < 0 ? 1 : 0) | (GetKeyState(VK_CONTROL) < 0 ? 2 : 0) |
            (GetKeyState(VK_MENU) < 0 ? 4 : 0);
+}
+
+// A text of the control layer for the wide messages of the common controls.
+std::wstring Wide(const std::string& text) {
+    const std::u16string w = WideText(text);
+    return std::wstring(w.begin(), w.end());
 }
 
 int Buttons(WPARAM w) {
@@ -112,6 +119,7 @@ struct CWin32Backend::Impl {
     LRESULT FormMessage(CForm& form, HWND hwnd, UINT msg, WPARAM w, LPARAM l);
     LRESULT PictureMessage(CControl& c, HWND hwnd, UINT msg, WPARAM w, LPARAM l);
     void SyncList(CControl& c);
+    void SyncCell(CControl& c, size_t row, size_t column);
     void SyncTabs(CControl& c);
     void SyncTip(CControl& c);
     void SyncBounds(CControl& c);
@@ -305,38 +313,49 @@ void CWin32Backend::Impl::SyncTabs(CControl& c) {
     SendMessageA(h, TCM_SETCURSEL, static_cast<WPARAM>(c.SelectedTab()), 0);
 }
 
+void CWin32Backend::Impl::SyncCell(CControl& c, size_t row, size_t column) {
+    const auto& cells = c.Rows()[row];
+    std::wstring text = Wide(column < cells.size() ? cells[column] : std::string());
+    LVITEMW it{};
+    it.mask = LVIF_TEXT;
+    it.iItem = static_cast<int>(row);
+    it.iSubItem = static_cast<int>(column);
+    it.pszText = &text[0];
+    SendMessageW(Hwnd(c), LVM_SETITEMTEXTW, row, reinterpret_cast<LPARAM>(&it));
+}
+
 void CWin32Backend::Impl::SyncList(CControl& c) {
     HWND h = Hwnd(c);
     if (c.Kind() == ControlKind::ListView) {
+        // Wide messages, so that every character of a text shows.
         size_t& cols = columnsShown[&c];
         for (; cols < c.Columns().size(); ++cols) {
             const ListColumn& col = c.Columns()[cols];
-            LVCOLUMNA lc{};
+            std::wstring caption = Wide(col.caption);
+            LVCOLUMNW lc{};
             lc.mask = LVCF_TEXT | LVCF_WIDTH | LVCF_FMT;
             lc.fmt = col.align == 1 ? LVCFMT_RIGHT : col.align == 2 ? LVCFMT_CENTER : LVCFMT_LEFT;
             lc.cx = col.width / c.Form().TwipsPerPixelX();
-            lc.pszText = const_cast<char*>(col.caption.c_str());
-            SendMessageA(h, LVM_INSERTCOLUMNA, cols, reinterpret_cast<LPARAM>(&lc));
+            lc.pszText = &caption[0];
+            SendMessageW(h, LVM_INSERTCOLUMNW, cols, reinterpret_cast<LPARAM>(&lc));
         }
         size_t& rows = rowsShown[&c];
         if (c.Rows().size() < rows) {
-            SendMessageA(h, LVM_DELETEALLITEMS, 0, 0);
+            SendMessageW(h, LVM_DELETEALLITEMS, 0, 0);
             rows = 0;
         }
         for (; rows < c.Rows().size(); ++rows) {
-            const auto& cells = c.Rows()[rows];
-            for (size_t k = 0; k < cells.size() && k < c.Columns().size(); ++k) {
-                LVITEMA it{};
-                it.mask = LVIF_TEXT;
-                it.iItem = static_cast<int>(rows);
-                it.iSubItem = static_cast<int>(k);
-                it.pszText = const_cast<char*>(cells[k].c_str());
-                SendMessageA(h, k == 0 ? LVM_INSERTITEMA : LVM_SETITEMA, 0,
-                             reinterpret_cast<LPARAM>(&it));
-            }
+            LVITEMW it{};
+            it.mask = LVIF_TEXT;
+            it.iItem = static_cast<int>(rows);
+            std::wstring first = Wide(c.Rows()[rows].empty() ? std::string() : c.Rows()[rows][0]);
+            it.pszText = &first[0];
+            SendMessageW(h, LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&it));
+            for (size_t k = 1; k < c.Rows()[rows].size() && k < c.Columns().size(); ++k)
+                SyncCell(c, rows, k);
         }
         if (c.ScrolledTo() >= 0)
-            SendMessageA(h, LVM_ENSUREVISIBLE, static_cast<WPARAM>(c.ScrolledTo()), FALSE);
+            SendMessageW(h, LVM_ENSUREVISIBLE, static_cast<WPARAM>(c.ScrolledTo()), FALSE);
         return;
     }
     // Combo boxes: refill and select.
@@ -643,6 +662,14 @@ void CWin32Backend::ControlChanged(CControl& c, Prop p) {
         break;
     case Prop::Style:
         break;
+    case Prop::Cell: {
+        // A row the window does not have yet comes with the next list sync.
+        const size_t row = static_cast<size_t>(c.CellRow());
+        if (c.Kind() == ControlKind::ListView && row < impl_->rowsShown[&c] &&
+            static_cast<size_t>(c.CellColumn()) < c.Columns().size())
+            impl_->SyncCell(c, row, static_cast<size_t>(c.CellColumn()));
+        break;
+    }
     }
 }
 
