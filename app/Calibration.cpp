@@ -16,8 +16,8 @@ namespace zaza {
 namespace {
 
 constexpr const char* kCrLf = "\r\n";
-constexpr Colour kFallingColour = 255;   // red
-constexpr Colour kRisingColour = 65535;  // yellow
+constexpr Colour kFallingColour = 255;  // red
+constexpr Colour kRisingColour = 65535; // yellow
 constexpr Colour kGraphBack = Rgb(0, 0, 0);
 constexpr Colour kGraphGrid = Rgb(48, 48, 48);
 constexpr Colour kJustCalibratedBack = 0xD0FFFF;
@@ -30,6 +30,13 @@ int16_t ToInt16(double v) {
     if (r > INT16_MAX) r = INT16_MAX;
     if (r < INT16_MIN) r = INT16_MIN;
     return static_cast<int16_t>(r);
+}
+
+// Rounded to single precision through memory, so that no wider register
+// precision survives (the 32-bit build computes on the x87 unit).
+float Single(double v) {
+    volatile float f = static_cast<float>(v);
+    return f;
 }
 
 std::string Seconds(uint64_t milliseconds) {
@@ -103,8 +110,7 @@ std::vector<int> SweepDuties(int maxPwm, Sweep sweep) {
 }
 
 GraphPoint CalibrationPoint(const FanTableEntry& table, int duty, bool logarithmic, bool rising,
-                            int maxPwm, int32_t fullSpeed, int twipsPerPixelX,
-                            int twipsPerPixelY) {
+                            int maxPwm, int32_t fullSpeed, int twipsPerPixelX, int twipsPerPixelY) {
     double x;
     if (!logarithmic)
         x = duty / (maxPwm / 127.0) + kPlotLeft;
@@ -140,11 +146,12 @@ void FillUpTable(FanTableEntry& table) {
         while (j > 0 && down[j] <= 0)
             --j;
         const int32_t upper = down[i + 1];
-        const float slope = static_cast<float>(static_cast<double>(upper - down[j]) / (i + 1 - j));
+        const float slope = Single(static_cast<double>(upper - down[j]) / (i + 1 - j));
         for (int k = i; k >= j + 1; --k) {
             table.PWM[k] = static_cast<int16_t>(k);
-            // The step is taken in single precision, the difference in double.
-            const float drop = static_cast<float>(i + 1 - k) * slope;
+            // The drop is a single-precision product (exact in double before
+            // its rounding), the difference is exact.
+            const float drop = Single(static_cast<double>(i + 1 - k) * slope);
             down[k] = static_cast<int32_t>(RoundHalfEven(upper - static_cast<double>(drop)));
         }
         i = j - 1;
@@ -332,8 +339,8 @@ void CCalibration::btnCalibrate_Click(int n) {
     }
     if (stopRequested_) {
         Log(n, " Calibration.Stoped");
-        shell_.MsgBox(main, "Calibration process terminated by user",
-                      "Calibration process stopped", kMbOk | kMbIconCritical);
+        shell_.MsgBox(main, "Calibration process terminated by user", "Calibration process stopped",
+                      kMbOk | kMbIconCritical);
     } else {
         Finish(n, work, runStart);
     }
@@ -353,7 +360,8 @@ void CCalibration::Finish(int n, FanTableEntry& work, uint64_t runStart) {
         const std::string why =
             fault == CalibrationFault::NoSpeedAtFullDuty
                 ? fan.Label + " did not turn at full duty, so no speed table could be made."
-                : fan.Label + " did not start again on the rising sweep, so it has no start-up duty.";
+                : fan.Label +
+                      " did not start again on the rising sweep, so it has no start-up duty.";
         shell_.MsgBox(main,
                       why + kCrLf + "Nothing was saved. Please check the FAN and start the " +
                           "calibration again.",
@@ -395,11 +403,11 @@ void CCalibration::Finish(int n, FanTableEntry& work, uint64_t runStart) {
     const int16_t r = static_cast<int16_t>(work.DownRPM[fan.StartUpPWM]);
     const double part = fan.FullSpeed > 0 ? 100.0 * r / fan.FullSpeed : 0.0;
     const std::string text =
-        fan.Label + " calibration process finished." + kCrLf + "Total time spent: " +
-        Seconds(app_.Loop().Clock().Now() - runStart) + kCrLf + "Adjustable range of this " +
-        fan.Label + " is: " + Format(part, 0) + "%" + "(" + std::to_string(r) + ")" + " ~ " +
-        "100%(" + std::to_string(fan.FullSpeed) + "rpm)" + kCrLf + kCrLf +
-        "Please note that whenever you replace this FAN, " + kCrLf +
+        fan.Label + " calibration process finished." + kCrLf +
+        "Total time spent: " + Seconds(app_.Loop().Clock().Now() - runStart) + kCrLf +
+        "Adjustable range of this " + fan.Label + " is: " + Format(part, 0) + "%" + "(" +
+        std::to_string(r) + ")" + " ~ " + "100%(" + std::to_string(fan.FullSpeed) + "rpm)" + kCrLf +
+        kCrLf + "Please note that whenever you replace this FAN, " + kCrLf +
         "please remember to proceed the calibration process again to have it operate properly.";
     shell_.MsgBox(main, text, fan.Label + " Information", kMbOk | kMbIconInformation);
     Log(n, " Calibration.Finished");

@@ -43,8 +43,7 @@ struct MeasuredPoint {
 };
 // Sends the duty to fan slot n, waits 0.3 s (falling) or 0.5 s (rising) and
 // averages the speed; a negative average counts as 0.
-MeasuredPoint MeasurePoint(CEventLoop& loop, CMonitoring& monitoring, int n, int duty,
-                           Sweep sweep);
+MeasuredPoint MeasurePoint(CEventLoop& loop, CMonitoring& monitoring, int n, int duty, Sweep sweep);
 
 // The five sweep bounds: full scale, its half, quarter and eighth, and 0.
 std::array<double, 5> CalibrationBreakpoints(int maxPwm);

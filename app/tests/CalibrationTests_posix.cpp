@@ -226,9 +226,10 @@ TEST_F(CalibrationTest, CompletedRunMeasuresTheSweepsAndStoresWhatTheFanHas) {
         EXPECT_EQ(shell_.boxes[1].caption, fan.Label + " Information");
         EXPECT_EQ(shell_.boxes[1].style, kMbOk | kMbIconInformation);
         const int32_t r = table.DownRPM[fan.StartUpPWM];
-        const std::string range = "Adjustable range of this " + fan.Label + " is: " +
-                                  Format(100.0 * r / fan.FullSpeed, 0) + "%(" + std::to_string(r) +
-                                  ") ~ 100%(" + std::to_string(fan.FullSpeed) + "rpm)\r\n";
+        const std::string range = "Adjustable range of this " + fan.Label +
+                                  " is: " + Format(100.0 * r / fan.FullSpeed, 0) + "%(" +
+                                  std::to_string(r) + ") ~ 100%(" + std::to_string(fan.FullSpeed) +
+                                  "rpm)\r\n";
         EXPECT_NE(shell_.boxes[1].text.find(range), std::string::npos) << shell_.boxes[1].text;
 
         // The next start reads the same table back.
@@ -265,8 +266,8 @@ TEST_F(CalibrationTest, TableWindowListsBothSweepsAgainstEachOther) {
             EXPECT_EQ(rows[r][6], RatioText(std::stoi(rows[r][5]), fan.FullSpeed));
         }
         const auto& eq = rows[falling.size()];
-        EXPECT_EQ(eq, (std::vector<std::string>{"===", "===", "=====", kTableBar, "===", "===",
-                                                "====="}));
+        EXPECT_EQ(eq, (std::vector<std::string>{"===", "===", "=====", kTableBar,
+                                                "===", "===", "====="}));
         const auto& time = rows.back();
         EXPECT_EQ(time[0], " ");
         EXPECT_EQ(time[1], "Time: ");
@@ -443,8 +444,7 @@ TEST_F(CalibrationTest, SmartWorkerIsEndedBeforeTheSweep) {
     ASSERT_EQ(quarn::veHwMonFanSmartModeEnter(1, 1, 30.0, 80.0, 2, &steps, 2, 3), 1);
     int workers = -1;
     Probe([&] {
-        if (workers < 0 && !List().Rows().empty())
-            workers = quarn::veHwMonFanSmartModeExit(1);
+        if (workers < 0 && !List().Rows().empty()) workers = quarn::veHwMonFanSmartModeExit(1);
     });
     shell_.answers.push_back(kIdNo);
     Calibrate(kWinbondStall);
