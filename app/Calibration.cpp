@@ -186,6 +186,8 @@ CCalibration::CCalibration(CZazaApp& app, IAppShell& shell) : app_(app), shell_(
     CForm& main = app.frmMain();
     for (int n = 0; n < kFanSlots; ++n) {
         if (CControl* b = main.Find("btnCalibrate", n)) {
+            // Stop lies under Calibrate until a run brings it to the front.
+            b->ZOrder(0);
             b->Click = [this, n] { btnCalibrate_Click(n); };
             b->MouseDown = [this, n](const MouseEvent& e) { btnCalibrate_MouseDown(n, e); };
         }

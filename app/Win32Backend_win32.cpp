@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <map>
 #include <string>
+#include <vector>
 
 namespace zaza {
 
@@ -120,6 +121,7 @@ struct CWin32Backend::Impl {
     LRESULT PictureMessage(CControl& c, HWND hwnd, UINT msg, WPARAM w, LPARAM l);
     void SyncList(CControl& c);
     void SyncCell(CControl& c, size_t row, size_t column);
+    void RepaintOver(HWND h);
     void SyncTabs(CControl& c);
     void SyncTip(CControl& c);
     void SyncBounds(CControl& c);
@@ -292,6 +294,36 @@ LRESULT CWin32Backend::Impl::PictureMessage(CControl& c, HWND hwnd, UINT msg, WP
         break;
     }
     return DefWindowProcA(hwnd, msg, w, l);
+}
+
+// Paints again, at once, the siblings that overlap a control just sent to
+// the back: the frames and tab strips first, as the containers they are,
+// then what lies on them.
+void CWin32Backend::Impl::RepaintOver(HWND h) {
+    RECT r;
+    if (!GetWindowRect(h, &r)) return;
+    struct Part {
+        HWND window;
+        RECT area; // the overlap, in the window's own coordinates
+    };
+    std::vector<Part> containers, contents;
+    for (HWND s = GetWindow(h, GW_HWNDFIRST); s; s = GetWindow(s, GW_HWNDNEXT)) {
+        RECT q;
+        Part p{s, {}};
+        if (s == h || !IsWindowVisible(s) || !GetWindowRect(s, &q) ||
+            !IntersectRect(&p.area, &q, &r))
+            continue;
+        MapWindowPoints(nullptr, s, reinterpret_cast<POINT*>(&p.area), 2);
+        const CControl* c = ControlOf(s);
+        const bool container =
+            c && (c->Kind() == ControlKind::Frame || c->Kind() == ControlKind::TabStrip);
+        (container ? containers : contents).push_back(p);
+    }
+    const UINT how = RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_UPDATENOW;
+    for (auto it = containers.rbegin(); it != containers.rend(); ++it)
+        RedrawWindow(it->window, &it->area, nullptr, how);
+    for (auto it = contents.rbegin(); it != contents.rend(); ++it)
+        RedrawWindow(it->window, &it->area, nullptr, how);
 }
 
 void CWin32Backend::Impl::SyncBounds(CControl& c) {
@@ -554,7 +586,9 @@ void CWin32Backend::ControlCreated(CControl& c) {
         break;
     case ControlKind::Button:
         cls = "BUTTON";
-        style |= BS_PUSHBUTTON | WS_TABSTOP;
+        // Buttons may lie on each other (Stop under Calibrate): the one in
+        // front is the one seen, whichever repaints last.
+        style |= BS_PUSHBUTTON | WS_TABSTOP | WS_CLIPSIBLINGS;
         break;
     case ControlKind::TextBox:
         cls = "EDIT";
@@ -603,6 +637,10 @@ void CWin32Backend::ControlCreated(CControl& c) {
         SendMessageA(h, LVM_SETEXTENDEDLISTVIEWSTYLE, 0, LVS_EX_FULLROWSELECT);
     if (c.Kind() == ControlKind::Frame || c.Kind() == ControlKind::TabStrip)
         SetWindowPos(h, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    // A button starts in front of the frame it lies in; it clips its
+    // siblings' painting, so only its z-order decides what shows.
+    if (c.Kind() == ControlKind::Button)
+        SetWindowPos(h, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     if (c.Kind() == ControlKind::UpDown) {
         SendMessageA(h, UDM_SETRANGE32, static_cast<WPARAM>(c.Min()), c.Max());
         SendMessageA(h, UDM_SETPOS32, 0, c.Value());
@@ -653,10 +691,23 @@ void CWin32Backend::ControlChanged(CControl& c, Prop p) {
     case Prop::List:
         impl_->SyncList(c);
         break;
-    case Prop::ZOrder:
+    case Prop::ZOrder: {
+        // A control whose order the application sets keeps to it when it
+        // paints: it leaves out the siblings in front of it (a graph sent
+        // back disappears behind the controls over it).
+        SetWindowLongA(h, GWL_STYLE, GetWindowLongA(h, GWL_STYLE) | WS_CLIPSIBLINGS);
         SetWindowPos(h, c.ZPosition() > 0 ? HWND_TOP : HWND_BOTTOM, 0, 0, 0, 0,
-                     SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+                     SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_FRAMECHANGED);
+        // The system need not paint what a new order uncovers: a control
+        // brought to the front paints itself again, one sent to the back
+        // has its place painted again with the controls over it.
+        if (c.ZPosition() > 0) {
+            RedrawWindow(h, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME);
+        } else {
+            impl_->RepaintOver(h);
+        }
         break;
+    }
     case Prop::Canvas:
         InvalidateRect(h, nullptr, FALSE);
         break;

@@ -96,7 +96,11 @@ int CWin32AppShell::MsgBox(CForm& owner, const std::string& text, const std::str
 }
 
 void CWin32AppShell::Activate(CForm& frm) {
-    if (HWND h = static_cast<HWND>(frm.native)) SetActiveWindow(h);
+    HWND h = static_cast<HWND>(frm.native);
+    if (!h) return;
+    SetWindowPos(h, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    SetForegroundWindow(h);
+    SetActiveWindow(h);
 }
 
 void CWin32AppShell::DeleteRunValue() {

@@ -69,9 +69,20 @@ BOOL CALLBACK CollectButton(HWND h, LPARAM l) {
     return TRUE;
 }
 
-// The first descendant window of the class.
-HWND FindChildOfClass(HWND parent, const char* cls) {
-    return FindWindowExA(parent, nullptr, cls, nullptr);
+// The window's main tab control: the child tab control with the most tabs
+// (the fans' mode tabs have three).
+HWND MainTabControl(HWND parent) {
+    HWND best = nullptr;
+    LRESULT most = 0;
+    for (HWND t = FindWindowExA(parent, nullptr, WC_TABCONTROLA, nullptr); t;
+         t = FindWindowExA(parent, t, WC_TABCONTROLA, nullptr)) {
+        const LRESULT n = SendMessageA(t, TCM_GETITEMCOUNT, 0, 0);
+        if (n > most) {
+            most = n;
+            best = t;
+        }
+    }
+    return best;
 }
 
 } // namespace
@@ -135,7 +146,7 @@ int main(int argc, char** argv) {
     }
     if (what == "tab" && argc > 3) {
         HWND h = Find(argv[2]);
-        HWND tab = h ? FindChildOfClass(h, WC_TABCONTROLA) : nullptr;
+        HWND tab = h ? MainTabControl(h) : nullptr;
         if (!tab) return 1;
         const int wanted = std::atoi(argv[3]);
         // A click on each place of the tab row until the wanted tab is chosen.
@@ -163,8 +174,12 @@ int main(int argc, char** argv) {
     if (what == "answer" && argc > 3) {
         HWND h = Find(argv[2]);
         if (!h) return 1;
-        PostMessageA(h, WM_COMMAND, static_cast<WPARAM>(std::atoi(argv[3])), 0);
-        return 0;
+        // Until the box is gone: one that is still opening may miss it.
+        for (int i = 0; i < 50 && IsWindow(h); ++i) {
+            PostMessageA(h, WM_COMMAND, static_cast<WPARAM>(std::atoi(argv[3])), 0);
+            Sleep(200);
+        }
+        return IsWindow(h) ? 1 : 0;
     }
     if (what == "front") {
         HWND h = Find(argv[2]);
