@@ -290,6 +290,7 @@ TEST_F(CalibrationTest, TableWindowListsBothSweepsAgainstEachOther) {
         EXPECT_GT(red, 50);
         EXPECT_GT(yellow, 50);
         EXPECT_TRUE(app.Calibration().frmCalibrate().Visible());
+        EXPECT_EQ(shell_.activated, &app.frmMain()) << "the focus back on the main window";
         EXPECT_GT(Main("picCalibrate", c->slot).ZPosition(), 0);
     }
 }
