@@ -1,5 +1,6 @@
 #include "app/modMain.h"
 
+#include "app/Calibration.h"
 #include "app/FanControl.h"
 #include "app/FanSafety.h"
 #include "app/FlatBinding.h"
@@ -104,6 +105,7 @@ CZazaApp::CZazaApp(IControlBackend& backend, CEventLoop& loop, IAppShell& shell,
     g_current = this;
     InstallEvents();
     fanControl_ = std::make_unique<CFanControl>(*this);
+    calibration_ = std::make_unique<CCalibration>(*this, shell_);
 }
 
 CZazaApp::~CZazaApp() {

@@ -91,6 +91,21 @@ void CWin32AppShell::StopSound() {
     sndPlaySoundA(nullptr, 0);
 }
 
+int CWin32AppShell::MsgBox(CForm& owner, const std::string& text, const std::string& caption,
+                           int style) {
+    // The timers keep running in the box's own message loop (AttachLoop).
+    return MessageBoxA(static_cast<HWND>(owner.native), text.c_str(), caption.c_str(),
+                       static_cast<UINT>(style));
+}
+
+void CWin32AppShell::Activate(CForm& frm) {
+    HWND h = static_cast<HWND>(frm.native);
+    if (!h) return;
+    SetWindowPos(h, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    SetForegroundWindow(h);
+    SetActiveWindow(h);
+}
+
 void CWin32AppShell::DeleteRunValue() {
     HKEY key;
     if (RegOpenKeyExA(HKEY_CURRENT_USER, kRunKey, 0, KEY_SET_VALUE, &key) != ERROR_SUCCESS) return;

@@ -20,6 +20,16 @@
 //   ZazaWineHelper process EXE SECONDS present|gone
 //                                      waits until a process of that file
 //                                      name runs, or none does
+//   ZazaWineHelper tab TITLE INDEX     selects a page of the window's tab
+//                                      control, as a click on its tab does
+//   ZazaWineHelper click TITLE CAPTION K
+//                                      clicks the K-th (0-based, left to
+//                                      right) button of that caption in sight
+//   ZazaWineHelper answer TITLE ID     chooses a button of a message box
+//                                      (1 OK, 6 Yes, 7 No)
+//   ZazaWineHelper front TITLE         brings a window to the front
+//   ZazaWineHelper corner TITLE        moves a window to the screen's
+//                                      bottom-right corner
 // Exit status 0 on success, 1 when the window or board is not there.
 #include "sim/SimHwMonitor.h"
 #include "sim/SimMachine.h"
@@ -28,10 +38,15 @@
 
 #include <tlhelp32.h>
 
+#include <commctrl.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -141,14 +156,50 @@ int SafetyCommand(const std::string& what, int argc, char** argv) {
         }
         return 1;
     }
-    return SafetyCommand(what, argc, argv);
+    return 2;
+}
+
+struct ButtonSearch {
+    std::string caption;
+    std::vector<std::pair<LONG, HWND>> found; // screen x, window
+};
+
+BOOL CALLBACK CollectButton(HWND h, LPARAM l) {
+    auto* search = reinterpret_cast<ButtonSearch*>(l);
+    char cls[32] = {}, text[128] = {};
+    GetClassNameA(h, cls, sizeof cls);
+    GetWindowTextA(h, text, sizeof text);
+    RECT r;
+    // Controls of the pages not shown lie far to the left of the window.
+    if (_stricmp(cls, "Button") == 0 && search->caption == text && IsWindowVisible(h) &&
+        GetWindowRect(h, &r) && r.left > -1000)
+        search->found.emplace_back(r.left, h);
+    return TRUE;
+}
+
+// The window's main tab control: the child tab control with the most tabs
+// (the fans' mode tabs have three).
+HWND MainTabControl(HWND parent) {
+    HWND best = nullptr;
+    LRESULT most = 0;
+    for (HWND t = FindWindowExA(parent, nullptr, WC_TABCONTROLA, nullptr); t;
+         t = FindWindowExA(parent, t, WC_TABCONTROLA, nullptr)) {
+        const LRESULT n = SendMessageA(t, TCM_GETITEMCOUNT, 0, 0);
+        if (n > most) {
+            most = n;
+            best = t;
+        }
+    }
+    return best;
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
     if (argc < 3) {
-        std::fprintf(stderr, "usage: ZazaWineHelper wait|alt-f4|endsession|board ARG [SECONDS]\n");
+        std::fprintf(stderr, "usage: ZazaWineHelper wait|alt-f4|endsession|slow|board|tab|click|"
+                             "answer|front|corner|kill|kill-process|fault|resume|"
+                             "firmware-reset|modes|process ARG...\n");
         return 2;
     }
     const std::string what = argv[1];
@@ -200,6 +251,59 @@ int main(int argc, char** argv) {
         machine->HwMonitor()->Step();
         for (int fan = 0; fan < 3; ++fan)
             std::printf("fan%d drive %.4f\n", fan + 1, machine->HwMonitor()->FanDrive(fan));
+        return 0;
+    }
+    if (what == "tab" && argc > 3) {
+        HWND h = Find(argv[2]);
+        HWND tab = h ? MainTabControl(h) : nullptr;
+        if (!tab) return 1;
+        const int wanted = std::atoi(argv[3]);
+        // A click on each place of the tab row until the wanted tab is chosen.
+        for (int x = 6; x < 560; x += 8) {
+            if (SendMessageA(tab, TCM_GETCURSEL, 0, 0) == wanted) return 0;
+            PostMessageA(tab, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, 10));
+            PostMessageA(tab, WM_LBUTTONUP, 0, MAKELPARAM(x, 10));
+            Sleep(150);
+        }
+        return SendMessageA(tab, TCM_GETCURSEL, 0, 0) == wanted ? 0 : 1;
+    }
+    if (what == "click" && argc > 4) {
+        HWND h = Find(argv[2]);
+        if (!h) return 1;
+        ButtonSearch search;
+        search.caption = argv[3];
+        EnumChildWindows(h, CollectButton, reinterpret_cast<LPARAM>(&search));
+        std::sort(search.found.begin(), search.found.end());
+        const size_t k = static_cast<size_t>(std::atoi(argv[4]));
+        if (k >= search.found.size()) return 1;
+        // Posted: the click's handler may run for minutes.
+        PostMessageA(search.found[k].second, BM_CLICK, 0, 0);
+        return 0;
+    }
+    if (what == "answer" && argc > 3) {
+        HWND h = Find(argv[2]);
+        if (!h) return 1;
+        // Until the box is gone: one that is still opening may miss it.
+        for (int i = 0; i < 50 && IsWindow(h); ++i) {
+            PostMessageA(h, WM_COMMAND, static_cast<WPARAM>(std::atoi(argv[3])), 0);
+            Sleep(200);
+        }
+        return IsWindow(h) ? 1 : 0;
+    }
+    if (what == "front") {
+        HWND h = Find(argv[2]);
+        if (!h) return 1;
+        SetWindowPos(h, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+        SetForegroundWindow(h);
+        return 0;
+    }
+    if (what == "corner") {
+        HWND h = Find(argv[2]);
+        RECT r;
+        if (!h || !GetWindowRect(h, &r)) return 1;
+        const int w = r.right - r.left, hh = r.bottom - r.top;
+        SetWindowPos(h, HWND_TOP, GetSystemMetrics(SM_CXSCREEN) - w,
+                     GetSystemMetrics(SM_CYSCREEN) - hh, 0, 0, SWP_NOSIZE);
         return 0;
     }
     return SafetyCommand(what, argc, argv);

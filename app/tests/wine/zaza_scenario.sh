@@ -19,6 +19,12 @@
 #   resume      the chip's fan modes are reset from outside (the fans slow
 #               down), a resume from sleep reaches the window: the fan modes
 #               and the duties are back, and Alt+F4 still ends Zaza cleanly
+#   calibrate   the power fan is calibrated through the window: its Calibrate
+#               button clicked on the fan-control page, the question answered
+#               Yes; when the final message comes, the screen is kept as
+#               WORK_DIR/zaza-calibration.png (graph and table window), the
+#               message answered, the table and the fan's fields checked in
+#               the registry; then ended as alt-f4
 set -u
 scenario=$1
 build=$2
@@ -179,6 +185,39 @@ wine "$helper" wait "Tranqo V5" 90 || fail "the main window did not show; messag
 sleep 3
 import -window root "$work/screen.png" 2>/dev/null && cp "$work/screen.png" "$root/zaza-$scenario.png"
 
+if [ "$scenario" = calibrate ]; then
+    wine "$helper" tab "Tranqo V5" 2 || fail "cannot open the fan-control page"
+    sleep 1
+    # The third fan's panel, the power fan, lies clear of the table window.
+    wine "$helper" click "Tranqo V5" Calibrate 2 || fail "no Calibrate button for the power fan"
+    wine "$helper" wait "Calibration Process..." 30 || fail "no question before the run"
+    wine "$helper" answer "Calibration Process..." 6 || fail "cannot answer the question"
+    started=$(date +%s)
+    wine "$helper" wait "Power FAN Information" 300 ||
+        fail "the run did not finish; messages: $(cat "$messages")"
+    echo "calibration run: $(($(date +%s) - started)) s" | tee "$work/calibration.txt"
+    wine "$helper" front "Fan Calibration" || fail "no table window"
+    wine "$helper" corner "Power FAN Information"
+    sleep 1
+    import -window root "$work/calibration.png" 2>/dev/null &&
+        cp "$work/calibration.png" "$root/zaza-calibration.png"
+    wine "$helper" answer "Power FAN Information" 1 || fail "cannot close the final message"
+    sleep 1
+    key='HKCU\Software\VB and VBA Program Settings\Tranqo V5'
+    wine reg query "$key\FAN3 PWM Table" 2>/dev/null | tr -d '\r' >"$work/table.txt"
+    entries=$(grep -cE '^ +[0-9]{3} +REG_SZ +[0-9]+$' "$work/table.txt")
+    [ "$entries" -eq 256 ] || fail "$entries table entries stored: $(head -5 "$work/table.txt")"
+    grep -qE '^ +255 +REG_SZ +[1-9][0-9]+$' "$work/table.txt" || fail "no speed at full duty"
+    grep -qE '^ +000 +REG_SZ +0$' "$work/table.txt" || fail "the fan turned at duty 0"
+    wine reg query "$key\FAN" 2>/dev/null | tr -d '\r' >"$work/fan.txt"
+    grep -qE '^ +FAN3_Calibrated +REG_SZ +1$' "$work/fan.txt" || fail "not marked calibrated"
+    # The board's power fan needs 45 % drive to start; the chip's drive has
+    # sixteen levels.
+    start=$(sed -n 's/^ *FAN3_StartUpPWM *REG_SZ *\([0-9]*\)$/\1/p' "$work/fan.txt")
+    [ -n "$start" ] && [ "$start" -ge 100 ] && [ "$start" -le 130 ] ||
+        fail "start-up duty '$start' is not where the fan starts"
+fi
+
 # Spin-up left the fans at full; slow them from outside so the end must
 # bring them back.
 wine "$helper" slow default || fail "cannot reach the shared board"
@@ -186,7 +225,7 @@ drives >"$work/before.txt"
 grep -q "drive 1.0000" "$work/before.txt" && fail "fans not slowed: $(cat "$work/before.txt")"
 
 case $scenario in
-alt-f4) wine "$helper" alt-f4 "Tranqo V5" || fail "no window for Alt+F4" ;;
+alt-f4 | calibrate) wine "$helper" alt-f4 "Tranqo V5" || fail "no window for Alt+F4" ;;
 endsession) wine "$helper" endsession "Tranqo V5" || fail "no window for the log-off" ;;
 *) fail "unknown scenario" ;;
 esac
