@@ -1,7 +1,9 @@
 #include "app/modMain.h"
 
+#include "app/Calibration.h"
 #include "app/FanControl.h"
 #include "app/FanPage.h"
+#include "app/FanSafety.h"
 #include "app/FlatBinding.h"
 #include "app/modGUI.h"
 #include "os/Os.h"
@@ -105,6 +107,7 @@ CZazaApp::CZazaApp(IControlBackend& backend, CEventLoop& loop, IAppShell& shell,
     InstallEvents();
     fanControl_ = std::make_unique<CFanControl>(*this);
     fanPage_ = std::make_unique<CFanPage>(*this);
+    calibration_ = std::make_unique<CCalibration>(*this, shell_);
 }
 
 CZazaApp::~CZazaApp() {
@@ -227,6 +230,8 @@ bool CZazaApp::Form_Load() {
     Initial_Temp(c);
     if (ended_) return false;
     Initial_Fan(c);
+    if (ended_) return false;
+    ArmFanSafety();
     if (ended_) return false;
     Initial_Voltage(c);
     if (ended_) return false;
@@ -436,9 +441,10 @@ void CZazaApp::TrayIcon_Remove() {
     trayIconId_ = 0;
 }
 
-void CZazaApp::ResetFanSpeed() {
+bool CZazaApp::ResetFanSpeed() {
     Log("frmMain.ResetFanSpeed.Start", 2);
     const int full = MaxPwmOfChip(tables_.FanChip);
+    bool allFull = true;
     for (size_t i = 0; i < tables_.FanInfo.size(); ++i) {
         if (!tables_.FanInfo[i].Exists) continue;
         const int16_t n = static_cast<int16_t>(i + 1);
@@ -446,13 +452,20 @@ void CZazaApp::ResetFanSpeed() {
         // sent, and leaves its own top step when the library unloads: it is
         // ended first.
         quarn::veHwMonFanSmartModeExit(n);
-        if (full <= 0) continue;
+        if (full <= 0) {
+            allFull = false;
+            continue;
+        }
         int sent = 0;
         for (int attempt = 0; attempt < kFullSpeedAttempts && sent != 1; ++attempt)
             sent = quarn::veHwMonSetFanSpeed(n, static_cast<int16_t>(full));
-        if (sent != 1) Log("FAN" + std::to_string(n) + " could not be set to full speed", 3);
+        if (sent != 1) {
+            allFull = false;
+            Log("FAN" + std::to_string(n) + " could not be set to full speed", 3);
+        }
     }
     Log("frmMain.ResetFanSpeed.End", 2);
+    return allFull;
 }
 
 void CZazaApp::End_Proc() {
@@ -470,7 +483,9 @@ void CZazaApp::End_Proc() {
     }
     TrayIcon_Remove();
     shell_.StopSound();
-    ResetFanSpeed();
+    const bool allFull = ResetFanSpeed();
+    // Only fans known to be at full let the guardian go without them.
+    if (safety_) safety_->Disarm(allFull);
     Log("frmMain.End_Proc.End", 1);
     diag_->CloseFile();
     EndProgram();

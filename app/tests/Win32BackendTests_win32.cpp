@@ -194,8 +194,12 @@ TEST_F(Win32BackendTest, StyledButtonClicksAndReportsMouseButtons) {
     SendMessageA(h, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(500, 10));
     SendMessageA(h, WM_LBUTTONUP, 0, MAKELPARAM(500, 10));
     EXPECT_EQ(clicks, 1);
+    SendMessageA(h, BM_CLICK, 0, 0);
+    EXPECT_EQ(clicks, 2) << "a program's click";
     btn.SetEnabled(false);
     EXPECT_FALSE(IsWindowEnabled(h));
+    SendMessageA(h, BM_CLICK, 0, 0);
+    EXPECT_EQ(clicks, 2) << "disabled";
     btn.SetCaption("Stop");
     EXPECT_EQ(Text(h), "Stop");
 }
