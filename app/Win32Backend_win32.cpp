@@ -212,6 +212,10 @@ LRESULT CWin32Backend::Impl::FormMessage(CForm& form, HWND hwnd, UINT msg, WPARA
     case WM_RBUTTONUP:
     case WM_MBUTTONUP:
     case WM_MOUSEMOVE:
+        // The window keeps the pointer while the left button is held, so a
+        // drag goes on when the pointer runs ahead of the window.
+        if (msg == WM_LBUTTONDOWN) SetCapture(hwnd);
+        if (msg == WM_LBUTTONUP && GetCapture() == hwnd) ReleaseCapture();
         Mouse(msg, w, l, [&](int kind, const MouseEvent& e) {
             const auto& handler = kind == 0   ? form.MouseDown
                                   : kind == 1 ? form.MouseMove
@@ -458,7 +462,13 @@ void CWin32Backend::FormChanged(CForm& form, Prop p) {
         SetWindowTextA(h, form.Caption().c_str());
         break;
     case Prop::Visible:
-        ShowWindow(h, form.Visible() ? SW_SHOW : SW_HIDE);
+        // A window shown again in the normal state is no longer an icon.
+        ShowWindow(h, !form.Visible()                                        ? SW_HIDE
+                      : form.State() == WindowState::Normal && IsIconic(h) ? SW_RESTORE
+                                                                           : SW_SHOW);
+        break;
+    case Prop::Enabled:
+        EnableWindow(h, form.Enabled());
         break;
     case Prop::Bounds:
         if (form.State() == WindowState::Minimized) {
@@ -668,6 +678,13 @@ bool CWin32Backend::PumpPending() {
     while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
         if (m.message == WM_QUIT) return false;
         TranslateMessage(&m);
+        // A typed character goes to its window's form first (Esc closes a
+        // window whatever control has the focus).
+        if (m.message == WM_CHAR && m.hwnd) {
+            auto it = impl_->forms.find(GetAncestor(m.hwnd, GA_ROOT));
+            if (it != impl_->forms.end() && it->second->KeyPress)
+                it->second->KeyPress(static_cast<int>(m.wParam));
+        }
         DispatchMessageA(&m);
     }
     return true;

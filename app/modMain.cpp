@@ -2,6 +2,8 @@
 
 #include "app/FanControl.h"
 #include "app/FlatBinding.h"
+#include "app/TrayOptions.h"
+#include "app/frmAbout.h"
 #include "app/modGUI.h"
 #include "os/Os.h"
 
@@ -103,9 +105,11 @@ CZazaApp::CZazaApp(IControlBackend& backend, CEventLoop& loop, IAppShell& shell,
     g_current = this;
     InstallEvents();
     fanControl_ = std::make_unique<CFanControl>(*this);
+    trayOptions_ = std::make_unique<CTrayOptions>(*this);
 }
 
 CZazaApp::~CZazaApp() {
+    shell_.TrayMessage = nullptr;
     if (g_current == this) {
         g_current = nullptr;
         quarn::SetFatalHandler(nullptr);
@@ -123,7 +127,6 @@ void CZazaApp::InstallEvents() {
             if (CControl* pic = frm.Find(kOptionBoxes[k].picture, i))
                 pic->Click = [box] { box->SetChecked(box->Checked() ? 0 : 1); };
     }
-    if (CControl* exit = frm.Find("imgBall", 2)) exit->Click = [this] { End_Proc(); };
     // The page switch: the selected page's controls come into sight, and the
     // fan-control and information pages are prepared at their first visit
     // (the fan-control page again after a failed preparation).
@@ -350,15 +353,13 @@ void CZazaApp::OptionChanged(int option) {
         if (CControl* pic = frm.Find(o.picture, i)) pic->SetVisible(i == checked);
     switch (option) {
     case 0: // start with Windows
-        if (checked)
-            os::Os().RegistrySet(os::RegHive::CurrentUser, kRunKey, kRunValue, os::kRegSz,
-                                 AutoRunCommand(os::Os().ExecutablePath()));
-        else
-            shell_.DeleteRunValue();
+        trayOptions_->SetAutoRun(checked != 0);
         break;
     case 1: // always on top
-        frm.SetTopMost(checked != 0);
-        frmDebug_->SetTopMost(checked != 0);
+        trayOptions_->SetTopMost(checked != 0);
+        break;
+    case 3: // temperatures in degrees Fahrenheit
+        trayOptions_->ShowTemperatureUnit();
         break;
     default: // read where they are used
         break;
@@ -424,18 +425,23 @@ void CZazaApp::ShowDiagWindow() {
 }
 
 void CZazaApp::TrayIcon_Create() {
-    Log("frmMain.TrayIcon_Create.Start", 1);
-    // An id of its own for the run, drawn from a generator seeded by the time.
-    std::srand(static_cast<unsigned>(std::time(nullptr)));
-    const int id = std::rand() % 10000 + 1;
-    if (shell_.TrayIconAdd(*frmMain_, id, kProductName)) trayIconId_ = id;
-    Log("frmMain.TrayIcon_Create.End", 1);
+    TraceFn trace;
+    if (debug_) trace = [this](const std::string& m, int level) { Log_Write(m, level); };
+    trayIconId_ = zaza::TrayIcon_Create(shell_, *frmMain_, kProductName, trace);
 }
 
 void CZazaApp::TrayIcon_Remove() {
-    Log("frmMain.TrayIcon_Remove.Start", 1);
-    if (trayIconId_) shell_.TrayIconDelete(*frmMain_, trayIconId_);
+    TraceFn trace;
+    if (debug_) trace = [this](const std::string& m, int level) { Log_Write(m, level); };
+    zaza::TrayIcon_Remove(shell_, *frmMain_, trayIconId_, trace);
     trayIconId_ = 0;
+}
+
+std::vector<CForm*> CZazaApp::AppWindows() {
+    std::vector<CForm*> windows{frmMain_.get()};
+    if (trayOptions_ && trayOptions_->About()) windows.push_back(&trayOptions_->About()->Form());
+    windows.push_back(frmDebug_.get());
+    return windows;
 }
 
 void CZazaApp::ResetFanSpeed() {
@@ -496,8 +502,8 @@ void CZazaApp::EndProgram() {
                       &tmrMaintainSpeed, &tmrFinalProtect, &tmrUpdateCpuSpeed})
         t->SetEnabled(false);
     diag_->CloseFile();
-    frmDebug_->SetVisible(false);
-    frmMain_->SetVisible(false);
+    for (CForm* w : AppWindows())
+        w->SetVisible(false);
     loop_.Quit();
 }
 
