@@ -80,8 +80,7 @@ std::string TrayReading(const CForm& frm, const AppTables& tables, const std::st
 
 // --- Tray icon ----------------------------------------------------------------
 
-int TrayIcon_Create(IAppShell& shell, CForm& window, const std::string& tip,
-                    const TraceFn& trace) {
+int TrayIcon_Create(IAppShell& shell, CForm& window, const std::string& tip, const TraceFn& trace) {
     if (trace) trace(window.Name() + ".TrayIcon_Create.Start", 1);
     // An id of its own for the run, drawn from a generator seeded by the time.
     std::srand(static_cast<unsigned>(std::time(nullptr)));
@@ -284,8 +283,8 @@ void CTrayOptions::ShowTemperatureUnit() {
     const std::string absent = "\x01";
     for (size_t i = 0; i < tables.TempInfo.size(); ++i) {
         limits.push_back(tables.TempInfo[i].HiLimit);
-        stored.push_back(settings.Get(keys::kTemp,
-                                      keys::TempHiLimitKey(static_cast<int>(i) + 1), absent));
+        stored.push_back(
+            settings.Get(keys::kTemp, keys::TempHiLimitKey(static_cast<int>(i) + 1), absent));
     }
 
     for (int i = 0; i < kTempSlots; ++i) {

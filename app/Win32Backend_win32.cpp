@@ -1,5 +1,6 @@
 #include "app/Win32Backend.h"
 
+#include "app/Assets.h"
 #include "app/GdiSurface.h"
 
 #include <windows.h>
@@ -7,6 +8,7 @@
 #include <commctrl.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <map>
 #include <string>
 
@@ -50,6 +52,9 @@ struct CWin32Backend::Impl {
     std::map<COLORREF, HBRUSH> brushes;
     std::map<CControl*, size_t> rowsShown, columnsShown;
     UINT_PTR wakeTimer = 0;
+    // Animations: the frame shown and the frames themselves, by control.
+    std::map<CControl*, int> animationFrame;
+    std::vector<std::unique_ptr<ISurface>> fanFrames;
 
     HBRUSH Brush(COLORREF c) {
         auto it = brushes.find(c);
@@ -111,6 +116,9 @@ struct CWin32Backend::Impl {
 
     LRESULT FormMessage(CForm& form, HWND hwnd, UINT msg, WPARAM w, LPARAM l);
     LRESULT PictureMessage(CControl& c, HWND hwnd, UINT msg, WPARAM w, LPARAM l);
+    void FrameBackground(CControl& frame, HWND hwnd, HDC dc);
+    void SyncAnimation(CControl& c);
+    ISurface* AnimationFrame(CControl& c);
     void SyncList(CControl& c);
     void SyncTabs(CControl& c);
     void SyncTip(CControl& c);
@@ -124,6 +132,19 @@ static LRESULT CALLBACK FormProc(HWND hwnd, UINT msg, WPARAM w, LPARAM l) {
         if (it != impl->forms.end()) return impl->FormMessage(*it->second, hwnd, msg, w, l);
     }
     return DefWindowProcA(hwnd, msg, w, l);
+}
+
+// Group boxes paint only their border and caption: their inside is the
+// form's skin, drawn here where no other control lies.
+static LRESULT CALLBACK FrameProc(HWND hwnd, UINT msg, WPARAM w, LPARAM l) {
+    const WNDPROC original = reinterpret_cast<WNDPROC>(GetPropA(hwnd, "ZazaFrameProc"));
+    if (msg == WM_ERASEBKGND)
+        if (auto* impl = CWin32Backend::Impl::From(hwnd))
+            if (CControl* c = impl->ControlOf(hwnd)) {
+                impl->FrameBackground(*c, hwnd, reinterpret_cast<HDC>(w));
+                return 1;
+            }
+    return original ? CallWindowProcA(original, hwnd, msg, w, l) : DefWindowProcA(hwnd, msg, w, l);
 }
 
 static LRESULT CALLBACK PictureProc(HWND hwnd, UINT msg, WPARAM w, LPARAM l) {
@@ -250,7 +271,12 @@ LRESULT CWin32Backend::Impl::PictureMessage(CControl& c, HWND hwnd, UINT msg, WP
         GetClientRect(hwnd, &r);
         HDC source = nullptr;
         int w = r.right, h = r.bottom;
-        if (c.Kind() == ControlKind::PictureBox) {
+        ISurface* frame = c.Kind() == ControlKind::Animation ? AnimationFrame(c) : nullptr;
+        if (frame) {
+            source = static_cast<HDC>(GdiSurfaceDC(*frame));
+            w = frame->Width();
+            h = frame->Height();
+        } else if (c.Kind() == ControlKind::PictureBox) {
             source = static_cast<HDC>(GdiSurfaceDC(c.Canvas()));
         } else if (!c.Picture().empty()) {
             // Images show their picture resource stretched to the control.
@@ -274,6 +300,14 @@ LRESULT CWin32Backend::Impl::PictureMessage(CControl& c, HWND hwnd, UINT msg, WP
         EndPaint(hwnd, &ps);
         return 0;
     }
+    case WM_TIMER:
+        if (c.Kind() == ControlKind::Animation && !fanFrames.empty()) {
+            int& f = animationFrame[&c];
+            f = (f + 1) % static_cast<int>(fanFrames.size());
+            InvalidateRect(hwnd, nullptr, FALSE);
+            return 0;
+        }
+        break;
     case WM_LBUTTONDOWN:
     case WM_RBUTTONDOWN:
     case WM_MBUTTONDOWN:
@@ -288,6 +322,63 @@ LRESULT CWin32Backend::Impl::PictureMessage(CControl& c, HWND hwnd, UINT msg, WP
         break;
     }
     return DefWindowProcA(hwnd, msg, w, l);
+}
+
+void CWin32Backend::Impl::FrameBackground(CControl& frame, HWND hwnd, HDC dc) {
+    RECT r;
+    GetClientRect(hwnd, &r);
+    const int save = SaveDC(dc);
+    // Controls that overlap the frame paint themselves (a page's tab control
+    // covers its frames whole).
+    for (const auto& entry : controls) {
+        CControl* other = entry.second;
+        if (other == &frame || &other->Form() != &frame.Form() || !IsWindowVisible(entry.first))
+            continue;
+        RECT o;
+        GetWindowRect(entry.first, &o);
+        MapWindowPoints(nullptr, hwnd, reinterpret_cast<POINT*>(&o), 2);
+        ExcludeClipRect(dc, o.left, o.top, o.right, o.bottom);
+    }
+    CForm& form = frame.Form();
+    HDC skin = form.HasCanvas() ? static_cast<HDC>(GdiSurfaceDC(form.Canvas())) : nullptr;
+    if (skin) {
+        POINT origin{0, 0};
+        MapWindowPoints(hwnd, Hwnd(form), &origin, 1);
+        BitBlt(dc, 0, 0, r.right, r.bottom, skin, origin.x, origin.y, SRCCOPY);
+    } else {
+        FillRect(dc, &r, Brush(Resolve(frame.BackColor())));
+    }
+    RestoreDC(dc, save);
+}
+
+// The fan animation files "...\AniFanNN.GIF" are frames of the turning fan
+// drawn by the same code that wrote them, shown at the file's own pace.
+void CWin32Backend::Impl::SyncAnimation(CControl& c) {
+    HWND h = Hwnd(c);
+    const std::string& path = c.Picture();
+    const size_t at = path.rfind("AniFan");
+    int n = 0;
+    if (at != std::string::npos && path.size() == at + 12) n = std::atoi(path.c_str() + at + 6);
+    KillTimer(h, 1);
+    if (n < 1 || n > kFanAnimations) {
+        animationFrame.erase(&c);
+        InvalidateRect(h, nullptr, TRUE);
+        return;
+    }
+    animationFrame.emplace(&c, 0);
+    SetTimer(h, 1, static_cast<UINT>(FanAnimationDelay(n) * 10), nullptr);
+    InvalidateRect(h, nullptr, FALSE);
+}
+
+ISurface* CWin32Backend::Impl::AnimationFrame(CControl& c) {
+    auto it = animationFrame.find(&c);
+    if (it == animationFrame.end()) return nullptr;
+    if (fanFrames.empty())
+        for (int f = 0; f < kFanFrames; ++f) {
+            fanFrames.push_back(owner->CreateSurface(kFanSize, kFanSize));
+            DrawFanFrame(f, *fanFrames.back());
+        }
+    return fanFrames[static_cast<size_t>(it->second) % fanFrames.size()].get();
 }
 
 void CWin32Backend::Impl::SyncBounds(CControl& c) {
@@ -463,7 +554,7 @@ void CWin32Backend::FormChanged(CForm& form, Prop p) {
         break;
     case Prop::Visible:
         // A window shown again in the normal state is no longer an icon.
-        ShowWindow(h, !form.Visible()                                        ? SW_HIDE
+        ShowWindow(h, !form.Visible()                                      ? SW_HIDE
                       : form.State() == WindowState::Normal && IsIconic(h) ? SW_RESTORE
                                                                            : SW_SHOW);
         break;
@@ -507,6 +598,7 @@ void CWin32Backend::FormDestroyed(CForm& form) {
     for (auto it = impl_->controls.begin(); it != impl_->controls.end();) {
         if (&it->second->Form() == &form) {
             impl_->rowsShown.erase(it->second);
+            impl_->animationFrame.erase(it->second);
             impl_->columnsShown.erase(it->second);
             it = impl_->controls.erase(it);
         } else {
@@ -594,6 +686,10 @@ void CWin32Backend::ControlCreated(CControl& c) {
         SendMessageA(h, LVM_SETEXTENDEDLISTVIEWSTYLE, 0, LVS_EX_FULLROWSELECT);
     if (c.Kind() == ControlKind::Frame || c.Kind() == ControlKind::TabStrip)
         SetWindowPos(h, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    if (c.Kind() == ControlKind::Frame) {
+        SetPropA(h, "ZazaFrameProc", reinterpret_cast<HANDLE>(GetWindowLongPtrA(h, GWLP_WNDPROC)));
+        SetWindowLongPtrA(h, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(FrameProc));
+    }
     if (c.Kind() == ControlKind::UpDown) {
         SendMessageA(h, UDM_SETRANGE32, static_cast<WPARAM>(c.Min()), c.Max());
         SendMessageA(h, UDM_SETPOS32, 0, c.Value());
@@ -608,8 +704,13 @@ void CWin32Backend::ControlChanged(CControl& c, Prop p) {
         SetWindowTextA(h, c.Caption().c_str());
         break;
     case Prop::Colours:
-    case Prop::Picture:
         InvalidateRect(h, nullptr, TRUE);
+        break;
+    case Prop::Picture:
+        if (c.Kind() == ControlKind::Animation)
+            impl_->SyncAnimation(c);
+        else
+            InvalidateRect(h, nullptr, TRUE);
         break;
     case Prop::Font:
         SendMessageA(h, WM_SETFONT,

@@ -76,6 +76,8 @@ CAboutWindow::CAboutWindow(IControlBackend& backend, CEventLoop& loop, AboutSour
     CControl& title = add(ControlKind::Label, "lblTitle", 16, 10, 200, 18);
     title.SetCaption("About Tranqo V5");
     title.SetBold(true);
+    title.SetBackColor(kCaptionBack);
+    title.SetForeColor(kTextColour);
     CControl& ball =
         add(ControlKind::Image, "imgBall", kAboutWidthPx - kAboutRimPx - 8 - 13, 12, 13, 13);
     ball.SetPicture("PIC_BALL_20");

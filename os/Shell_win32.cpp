@@ -29,7 +29,8 @@ bool COsServices::FileModifiedDate(const std::string& path, int& year, int& mont
     if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data)) return false;
     FILETIME local;
     SYSTEMTIME t;
-    if (!FileTimeToLocalFileTime(&data.ftLastWriteTime, &local) || !FileTimeToSystemTime(&local, &t))
+    if (!FileTimeToLocalFileTime(&data.ftLastWriteTime, &local) ||
+        !FileTimeToSystemTime(&local, &t))
         return false;
     year = t.wYear;
     month = t.wMonth;

@@ -23,8 +23,8 @@ TEST(AboutTexts, VersionAndDateFormats) {
         int year, month, day;
         const char* text;
     };
-    const Date dates[] = {{2004, 3, 9, "2004/03/09"}, {1999, 12, 31, "1999/12/31"},
-                          {2026, 1, 1, "2026/01/01"}};
+    const Date dates[] = {
+        {2004, 3, 9, "2004/03/09"}, {1999, 12, 31, "1999/12/31"}, {2026, 1, 1, "2026/01/01"}};
     for (const Date& d : dates)
         EXPECT_EQ(AboutDateText(d.year, d.month, d.day), d.text) << d.text;
 }

@@ -18,9 +18,9 @@ TEST(AboutResources, TheReadmeIsATextFileResourceThatExplainsTheProgram) {
     std::string bytes;
     ASSERT_TRUE(shell.LoadResourceBytes(kReadmeResource, kReadmeResourceType, bytes));
     const std::string text = ReadmeText(bytes);
-    for (const char* topic : {"Calibrat", "Simple", "Smart", "Manual", "Launch on Startup",
-                              "Always on Top", "Launch Minimized", "Fahrenheit",
-                              "Warning Sound", "full speed", "tray"})
+    for (const char* topic :
+         {"Calibrat", "Simple", "Smart", "Manual", "Launch on Startup", "Always on Top",
+          "Launch Minimized", "Fahrenheit", "Warning Sound", "full speed", "tray"})
         EXPECT_NE(text.find(topic), std::string::npos) << topic;
     // Every line end is CR LF for the text box.
     for (size_t at = text.find('\n'); at != std::string::npos; at = text.find('\n', at + 1))

@@ -113,9 +113,9 @@ TEST(TrayTexts, ShortestSingleAndManualCaptions) {
         float value;
         const char* text;
     };
-    const Number numbers[] = {{45, "45"},         {45.5f, "45.5"}, {45.3f, "45.3"}, {0, "0"},
-                              {100, "100"},       {-7.25f, "-7.25"}, {113.9f, "113.9"},
-                              {1234567, "1234567"}};
+    const Number numbers[] = {{45, "45"},        {45.5f, "45.5"},     {45.3f, "45.3"},
+                              {0, "0"},          {100, "100"},        {-7.25f, "-7.25"},
+                              {113.9f, "113.9"}, {1234567, "1234567"}};
     for (const Number& n : numbers)
         EXPECT_EQ(ShortestSingle(n.value), n.text) << n.text;
 
@@ -125,16 +125,21 @@ TEST(TrayTexts, ShortestSingleAndManualCaptions) {
         const char* text;
     };
     const Caption captions[] = {
-        {"65", false, "65\xB0"
-                      "C"},
-        {"65", true, "149\xB0"
-                     "F"},
-        {"35", true, "95\xB0"
-                     "F"},
-        {"0", true, "32\xB0"
-                    "F"},
-        {"47.5", true, "118\xB0"
-                       "F"},
+        {"65", false,
+         "65\xB0"
+         "C"},
+        {"65", true,
+         "149\xB0"
+         "F"},
+        {"35", true,
+         "95\xB0"
+         "F"},
+        {"0", true,
+         "32\xB0"
+         "F"},
+        {"47.5", true,
+         "118\xB0"
+         "F"},
     };
     for (const Caption& c : captions)
         EXPECT_EQ(ManualIndexCaption(c.tag, c.fahrenheit), c.text) << c.tag << c.fahrenheit;

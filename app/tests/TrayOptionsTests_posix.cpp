@@ -111,12 +111,15 @@ TEST_F(ZazaTest, FahrenheitOnAndOffReformatsEveryTemperatureAndKeepsTheLimits) {
         const char* manual0; // fan 1's highest marker, 65 degrees
     };
     const Step steps[] = {
-        {1, "32", "212", kF, 160, 158, "149\xB0"
-                                       "F"},
-        {0, "0", "100", kC, 71, 70, "65\xB0"
-                                    "C"},
-        {1, "32", "212", kF, 160, 158, "149\xB0"
-                                       "F"},
+        {1, "32", "212", kF, 160, 158,
+         "149\xB0"
+         "F"},
+        {0, "0", "100", kC, 71, 70,
+         "65\xB0"
+         "C"},
+        {1, "32", "212", kF, 160, 158,
+         "149\xB0"
+         "F"},
     };
     for (const Step& st : steps) {
         frm("chkShowTempInF").SetChecked(st.checked);
@@ -173,8 +176,8 @@ TEST_F(ZazaTest, TrayClicksHideAndShowAndTheFirstAfterAMinimisedStartShows) {
             ASSERT_TRUE(shell_.TrayMessage);
             shell_.TrayMessage(kTrayLeftButtonUp);
             EXPECT_EQ(frm.Visible(), c.visibleAfterClick[k]) << c.startMinimized << k;
-            EXPECT_EQ(frm.State(), c.visibleAfterClick[k] ? WindowState::Normal
-                                                          : WindowState::Minimized)
+            EXPECT_EQ(frm.State(),
+                      c.visibleAfterClick[k] ? WindowState::Normal : WindowState::Minimized)
                 << c.startMinimized << k;
         }
         // Other messages of the icon do nothing to the windows.
@@ -224,8 +227,8 @@ TEST_F(ZazaTest, ShowWindowsRestoresOnlyTheWindowsThatWereOpen) {
     struct Case {
         bool about, debug;
     };
-    for (const Case& c : {Case{true, false}, Case{false, true}, Case{true, true},
-                          Case{false, false}}) {
+    for (const Case& c :
+         {Case{true, false}, Case{false, true}, Case{true, true}, Case{false, false}}) {
         about.SetVisible(c.about);
         dbg.SetVisible(c.debug);
         tray.ShowWindows(false);
@@ -355,8 +358,7 @@ TEST_F(ZazaTest, TheAboutWindowShowsVersionDateReadmeAndSkin) {
     EXPECT_TRUE(std::regex_match(about("lblRelease").Caption(),
                                  std::regex("Release Date: \\d{4}/\\d{2}/\\d{2}")));
     EXPECT_EQ(about("txtReadme").Caption(), "Line one\r\nLine two\r\nLast");
-    EXPECT_EQ(about("aniAbout").Picture(),
-              exe.substr(0, exe.rfind('/')) + "\\Pics\\AniFan05.GIF");
+    EXPECT_EQ(about("aniAbout").Picture(), exe.substr(0, exe.rfind('/')) + "\\Pics\\AniFan05.GIF");
 
     // Pinstripes inside a 5-pixel grey rim.
     ISurface& skin = about.Canvas();

@@ -7,6 +7,12 @@
 #               WORK_DIR/zaza-alt-f4.png), the fans are slowed from outside,
 #               Alt+F4 is typed: Zaza ends with every fan at full duty
 #   endsession  the same, ended by a log-off (WM_ENDSESSION)
+#   options     the same, ended by Alt+F4 after the options page: the
+#               auto-start value is there from the start (the option's
+#               default), goes when "Launch on Startup" is clicked and comes
+#               back with the next click; the About window opened by the first
+#               title button (screenshot kept as WORK_DIR/zaza-about.png) and
+#               closed with Esc
 set -u
 scenario=$1
 build=$2
@@ -78,8 +84,38 @@ wine "$helper" slow default || fail "cannot reach the shared board"
 drives >"$work/before.txt"
 grep -q "drive 1.0000" "$work/before.txt" && fail "fans not slowed: $(cat "$work/before.txt")"
 
+options_steps() {
+    local expected='REG_SZ C:\Program Files\Velto\Zaza\Zaza.EXE'
+    local value
+    value=$(wine "$helper" runvalue Tranqo | tr -d '\r')
+    [ "$value" = "$expected" ] || fail "auto-start value at start: '$value'"
+    wine "$helper" click-tab "Tranqo V5" 3 || fail "no options tab"
+    sleep 1
+    wine "$helper" click "Tranqo V5" " Launch on Startup" || fail "no Launch on Startup box"
+    sleep 1
+    wine "$helper" runvalue Tranqo >/dev/null && fail "the auto-start value stayed after unchecking"
+    import -window root "$work/options.png" 2>/dev/null && cp "$work/options.png" "$root/zaza-options.png"
+    wine "$helper" click "Tranqo V5" " Launch on Startup" || fail "no Launch on Startup box"
+    sleep 1
+    value=$(wine "$helper" runvalue Tranqo | tr -d '\r')
+    [ "$value" = "$expected" ] || fail "auto-start value after checking again: '$value'"
+
+    # The first round title button: the About window over the main window.
+    wine "$helper" click-at "Tranqo V5" 520 18 || fail "no main window for the About button"
+    wine "$helper" wait "About Tranqo V5" 20 || fail "the About window did not show"
+    sleep 2
+    import -window root "$work/about.png" 2>/dev/null && cp "$work/about.png" "$root/zaza-about.png"
+    wine "$helper" key "About Tranqo V5" 27 || fail "no About window for Esc"
+    wine "$helper" gone "About Tranqo V5" 10 || fail "Esc did not close the About window"
+    sleep 1
+}
+
 case $scenario in
 alt-f4) wine "$helper" alt-f4 "Tranqo V5" || fail "no window for Alt+F4" ;;
+options)
+    options_steps
+    wine "$helper" alt-f4 "Tranqo V5" || fail "no window for Alt+F4"
+    ;;
 endsession) wine "$helper" endsession "Tranqo V5" || fail "no window for the log-off" ;;
 *) fail "unknown scenario" ;;
 esac
