@@ -15,6 +15,8 @@
 //   ZazaWineHelper key TITLE VK        brings the window to the front and
 //                                      types one key (virtual-key code)
 //   ZazaWineHelper gone TITLE SECONDS  waits until no such window is visible
+//   ZazaWineHelper click-tray          clicks the first icon of the
+//                                      notification area
 //   ZazaWineHelper runvalue NAME       prints the current user's auto-start
 //                                      value NAME; status 1 when it is missing
 // Exit status 0 on success, 1 when the window or board is not there.
@@ -101,7 +103,7 @@ POINT Middle(HWND parent, HWND child) {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 3) {
+    if (argc < 3 && !(argc == 2 && std::strcmp(argv[1], "click-tray") == 0)) {
         std::fprintf(stderr, "usage: ZazaWineHelper wait|alt-f4|endsession|board ARG [SECONDS]\n");
         return 2;
     }
@@ -217,6 +219,22 @@ int main(int argc, char** argv) {
             Sleep(100);
         }
         return 1;
+    }
+    if (what == "click-tray") {
+        // The system's own notification area under Wine is a window of its
+        // own when no desktop panel holds the icons.
+        HWND tray = FindWindowA(nullptr, "Wine System Tray");
+        if (!tray || !IsWindowVisible(tray)) tray = FindWindowA("Shell_TrayWnd", nullptr);
+        if (!tray) {
+            std::fprintf(stderr, "no notification area\n");
+            return 1;
+        }
+        RECT r;
+        GetClientRect(tray, &r);
+        // The icons are squares along the area, the first at its left end.
+        const int side = r.bottom - r.top;
+        ClickAt(tray, POINT{side / 2, side / 2});
+        return 0;
     }
     if (what == "runvalue") {
         HKEY key;

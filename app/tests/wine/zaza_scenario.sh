@@ -12,7 +12,8 @@
 #               default), goes when "Launch on Startup" is clicked and comes
 #               back with the next click; the About window opened by the first
 #               title button (screenshot kept as WORK_DIR/zaza-about.png) and
-#               closed with Esc
+#               closed with Esc; the hide button and a click on the tray
+#               icon take the window away and bring it back
 set -u
 scenario=$1
 build=$2
@@ -107,6 +108,14 @@ options_steps() {
     import -window root "$work/about.png" 2>/dev/null && cp "$work/about.png" "$root/zaza-about.png"
     wine "$helper" key "About Tranqo V5" 27 || fail "no About window for Esc"
     wine "$helper" gone "About Tranqo V5" 10 || fail "Esc did not close the About window"
+    sleep 1
+
+    # The second title button hides the window to the tray; a click on the
+    # tray icon brings it back.
+    wine "$helper" click-at "Tranqo V5" 538 18 || fail "no main window for the hide button"
+    wine "$helper" gone "Tranqo V5" 10 || fail "the hide button left the window on the screen"
+    wine "$helper" click-tray || fail "no tray icon to click"
+    wine "$helper" wait "Tranqo V5" 10 || fail "the tray click did not bring the window back"
     sleep 1
 }
 
