@@ -9,6 +9,7 @@
 #include "app/modMain.h"
 #include "os/Os.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -123,8 +124,9 @@ std::string ShortestSingle(float value) {
         std::snprintf(buf, sizeof buf, "%.*g", digits, static_cast<double>(value));
         if (std::strtof(buf, nullptr) == value) break;
     }
-    // Whole numbers as the digits they are ("100", not "1e+02").
-    if (Contains(buf, "e")) std::snprintf(buf, sizeof buf, "%.0f", static_cast<double>(value));
+    // Large whole numbers as the digits they are ("1234567", not "1e+06").
+    if (Contains(buf, "e") && std::fabs(value) >= 1)
+        std::snprintf(buf, sizeof buf, "%.0f", static_cast<double>(value));
     return buf;
 }
 
