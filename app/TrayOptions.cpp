@@ -405,11 +405,18 @@ void CTrayOptions::Expand() {
             break;
         }
         SetTabHeight(frm, height + (target > height ? 1 : -1));
-        // The skin covers the new size.
-        modGUI::DrawMacStyle(frm.Canvas());
-        modGUI::DrawRim(frm.Canvas());
-        frm.Refresh();
         app_.Loop().DoEvents();
+    }
+    // The skin covers the new size. The resized tab control has painted over
+    // the controls that lie on it: the page is put in place again, as a page
+    // switch does, so that they paint after it.
+    modGUI::DrawMacStyle(frm.Canvas());
+    modGUI::DrawRim(frm.Canvas());
+    frm.Refresh();
+    if (CMainWindow* w = app_.MainWindow()) {
+        const int page = w->CurrentPage();
+        w->ShowPage(page == kPageMonitor ? kPageVoltage : kPageMonitor);
+        w->ShowPage(page);
     }
     expanding_ = false;
 }

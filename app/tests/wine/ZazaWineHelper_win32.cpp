@@ -15,6 +15,7 @@
 //   ZazaWineHelper key TITLE VK        brings the window to the front and
 //                                      types one key (virtual-key code)
 //   ZazaWineHelper gone TITLE SECONDS  waits until no such window is visible
+//   ZazaWineHelper height TITLE PX SECONDS  waits until the window is PX high
 //   ZazaWineHelper click-tray          clicks the first icon of the
 //                                      notification area
 //   ZazaWineHelper runvalue NAME       prints the current user's auto-start
@@ -216,6 +217,17 @@ int main(int argc, char** argv) {
         const int seconds = argc > 3 ? std::atoi(argv[3]) : 30;
         for (int i = 0; i < seconds * 10; ++i) {
             if (!Find(argv[2])) return 0;
+            Sleep(100);
+        }
+        return 1;
+    }
+    if (what == "height" && argc > 3) {
+        const long wanted = std::atol(argv[3]);
+        const int seconds = argc > 4 ? std::atoi(argv[4]) : 30;
+        for (int i = 0; i < seconds * 10; ++i) {
+            RECT r;
+            HWND h = Find(argv[2]);
+            if (h && GetWindowRect(h, &r) && r.bottom - r.top == wanted) return 0;
             Sleep(100);
         }
         return 1;

@@ -12,7 +12,8 @@
 #               default), goes when "Launch on Startup" is clicked and comes
 #               back with the next click; the About window opened by the first
 #               title button (screenshot kept as WORK_DIR/zaza-about.png) and
-#               closed with Esc; the hide button and a click on the tray
+#               closed with Esc; the tab area expanded and collapsed
+#               (WORK_DIR/zaza-expanded.png); the hide button and a click on the tray
 #               icon take the window away and bring it back
 set -u
 scenario=$1
@@ -100,6 +101,18 @@ options_steps() {
     sleep 1
     value=$(wine "$helper" runvalue Tranqo | tr -d '\r')
     [ "$value" = "$expected" ] || fail "auto-start value after checking again: '$value'"
+
+    # The expanded tab area on the fan-control page (screenshot kept as
+    # WORK_DIR/zaza-expanded.png), and back.
+    wine "$helper" click-tab "Tranqo V5" 2 || fail "no fan-control tab"
+    sleep 1
+    wine "$helper" click "Tranqo V5" " Expand" || fail "no Expand box"
+    wine "$helper" height "Tranqo V5" $((369 + 85)) 60 || fail "the window did not grow"
+    sleep 2
+    import -window root "$work/expanded.png" 2>/dev/null && cp "$work/expanded.png" "$root/zaza-expanded.png"
+    wine "$helper" click "Tranqo V5" " Expand" || fail "no Expand box"
+    wine "$helper" height "Tranqo V5" $((322 + 85)) 60 || fail "the window did not shrink"
+    sleep 2
 
     # The first round title button: the About window over the main window.
     wine "$helper" click-at "Tranqo V5" 520 18 || fail "no main window for the About button"
