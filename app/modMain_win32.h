@@ -25,6 +25,9 @@ public:
                            std::string& bytes) override;
     int ScreenWidthTwips() const override { return backend_.ScreenWidthTwips(); }
     int ScreenHeightTwips() const override { return backend_.ScreenHeightTwips(); }
+    int MsgBox(CForm& owner, const std::string& text, const std::string& caption,
+               int style) override;
+    void Activate(CForm& frm) override;
 
 private:
     CWin32Backend& backend_;

@@ -1,5 +1,6 @@
 // The tray icon, the window options and the main window's own behaviour in a
 // whole Zaza run on the simulated default board.
+#include "app/Calibration.h"
 #include "app/TrayOptions.h"
 #include "app/Version.h"
 #include "app/frmAbout.h"
@@ -222,14 +223,16 @@ TEST_F(ZazaTest, ShowWindowsRestoresOnlyTheWindowsThatWereOpen) {
     main("imgBall", 0).DoClick();
     ASSERT_NE(tray.About(), nullptr);
     CForm& about = tray.About()->Form();
-    ASSERT_EQ(app.AppWindows(), (std::vector<CForm*>{&main, &about, &dbg}));
+    CForm& calibrate = app.Calibration().frmCalibrate();
+    ASSERT_EQ(app.AppWindows(), (std::vector<CForm*>{&main, &about, &calibrate, &dbg}));
 
     struct Case {
-        bool about, debug;
+        bool about, calibrate, debug;
     };
-    for (const Case& c :
-         {Case{true, false}, Case{false, true}, Case{true, true}, Case{false, false}}) {
+    for (const Case& c : {Case{true, false, false}, Case{false, true, true}, Case{true, true, true},
+                          Case{false, false, false}}) {
         about.SetVisible(c.about);
+        calibrate.SetVisible(c.calibrate);
         dbg.SetVisible(c.debug);
         tray.ShowWindows(false);
         for (CForm* w : app.AppWindows()) {
@@ -241,6 +244,7 @@ TEST_F(ZazaTest, ShowWindowsRestoresOnlyTheWindowsThatWereOpen) {
         tray.ShowWindows(true);
         EXPECT_TRUE(main.Visible());
         EXPECT_EQ(about.Visible(), c.about);
+        EXPECT_EQ(calibrate.Visible(), c.calibrate);
         EXPECT_EQ(dbg.Visible(), c.debug);
         for (CForm* w : app.AppWindows())
             EXPECT_EQ(w->State(), WindowState::Normal) << w->Name();

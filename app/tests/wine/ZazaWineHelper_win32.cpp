@@ -7,10 +7,31 @@
 //   ZazaWineHelper board NAME          the simulated board's fans from the
 //                                      shared state file (QUARN_SIM_STATE):
 //                                      one line "fanN drive D" per chip fan
-//   ZazaWineHelper click-tab TITLE N   clicks the first tab of the window's page
-//                                      tabs and goes N tabs on with the arrow key
-//   ZazaWineHelper click TITLE TEXT    clicks the middle of the child window
-//                                      with that text
+//   ZazaWineHelper kill TITLE          ends the window's process at once
+//                                      (as the task manager does)
+//   ZazaWineHelper kill-process EXE    ends every process of that file name
+//   ZazaWineHelper fault TITLE         posts the test-mode fault message
+//   ZazaWineHelper resume TITLE        sends the resume from sleep
+//   ZazaWineHelper firmware-reset NAME puts the default board's three fans in
+//                                      the chip's thermal cruise towards
+//                                      127 degrees (the fans slow to a stop)
+//   ZazaWineHelper modes NAME          one line "fanN mode M" per chip fan
+//                                      (0 manual, 1 thermal cruise)
+//   ZazaWineHelper process EXE SECONDS present|gone
+//                                      waits until a process of that file
+//                                      name runs, or none does
+//   ZazaWineHelper tab TITLE INDEX     selects a page of the window's tab
+//                                      control, as a click on its tab does
+//   ZazaWineHelper click TITLE CAPTION K
+//                                      clicks the K-th (0-based, left to
+//                                      right) button of that caption in sight
+//   ZazaWineHelper answer TITLE ID     chooses a button of a message box
+//                                      (1 OK, 6 Yes, 7 No)
+//   ZazaWineHelper front TITLE         brings a window to the front
+//   ZazaWineHelper corner TITLE        moves a window to the screen's
+//                                      bottom-right corner
+//   ZazaWineHelper press TITLE TEXT    clicks the middle of the child window
+//                                      with that text, with the pointer
 //   ZazaWineHelper click-at TITLE X Y  clicks a point of the window (pixels)
 //   ZazaWineHelper key TITLE VK        brings the window to the front and
 //                                      types one key (virtual-key code)
@@ -26,12 +47,17 @@
 
 #include <windows.h>
 
+#include <tlhelp32.h>
+
 #include <commctrl.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -49,6 +75,135 @@ void Key(WORD vk, bool up) {
     in.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
     SendInput(1, &in, sizeof in);
     Sleep(50);
+}
+
+bool ProcessRuns(const char* exe) {
+    HANDLE snap = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    if (snap == INVALID_HANDLE_VALUE) return false;
+    PROCESSENTRY32 e;
+    e.dwSize = sizeof e;
+    bool found = false;
+    for (BOOL ok = Process32First(snap, &e); ok && !found; ok = Process32Next(snap, &e))
+        found = lstrcmpiA(e.szExeFile, exe) == 0;
+    CloseHandle(snap);
+    return found;
+}
+
+// The fan mode fields of the default board's chip (W83627THF): register and
+// shift of FAN1-FAN3, and their thermal cruise targets.
+struct ModeField {
+    uint8_t reg, shift, target;
+};
+constexpr ModeField kModeFields[3] = {{0x04, 2, 0x05}, {0x04, 4, 0x06}, {0x12, 1, 0x13}};
+
+// The scenarios of the fans' safety beyond the program's life; 2 when the
+// command is not one of them.
+int SafetyCommand(const std::string& what, int argc, char** argv) {
+    if (what == "kill" || what == "fault" || what == "resume") {
+        HWND h = Find(argv[2]);
+        if (!h) return 1;
+        if (what == "fault") {
+            PostMessageA(h, RegisterWindowMessageA("TranqoV5.TestFault"), 0, 0);
+        } else if (what == "resume") {
+            // A resume as the system reports it: the automatic one, then the
+            // one for a user who is present.
+            SendMessageA(h, WM_POWERBROADCAST, PBT_APMRESUMEAUTOMATIC, 0);
+            SendMessageA(h, WM_POWERBROADCAST, PBT_APMRESUMESUSPEND, 0);
+        } else {
+            DWORD pid = 0;
+            GetWindowThreadProcessId(h, &pid);
+            HANDLE p = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, pid);
+            if (!p) return 1;
+            const BOOL ended = TerminateProcess(p, 9);
+            WaitForSingleObject(p, 10000);
+            CloseHandle(p);
+            if (!ended) return 1;
+        }
+        return 0;
+    }
+    if (what == "firmware-reset" || what == "modes") {
+        std::string error;
+        auto machine = sim::CSimMachine::Load(argv[2], error);
+        if (!machine || !machine->HwMonitor()) {
+            std::fprintf(stderr, "%s\n", error.c_str());
+            return 1;
+        }
+        sim::CSimHwMonitor& chip = *machine->HwMonitor();
+        for (int fan = 0; fan < 3; ++fan) {
+            const ModeField& m = kModeFields[fan];
+            const uint8_t v = chip.Peek(0, m.reg);
+            if (what == "modes") {
+                std::printf("fan%d mode %d\n", fan + 1, (v >> m.shift) & 3);
+                continue;
+            }
+            chip.Poke(0, m.reg, static_cast<uint8_t>((v & ~(3u << m.shift)) | (1u << m.shift)));
+            chip.Poke(0, m.target, 0x7F);
+        }
+        return 0;
+    }
+    if (what == "kill-process") {
+        HANDLE snap = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+        if (snap == INVALID_HANDLE_VALUE) return 1;
+        PROCESSENTRY32 e;
+        e.dwSize = sizeof e;
+        int ended = 0;
+        for (BOOL ok = Process32First(snap, &e); ok; ok = Process32Next(snap, &e)) {
+            if (lstrcmpiA(e.szExeFile, argv[2]) != 0) continue;
+            if (HANDLE p = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, e.th32ProcessID)) {
+                if (TerminateProcess(p, 9)) ++ended;
+                WaitForSingleObject(p, 10000);
+                CloseHandle(p);
+            }
+        }
+        CloseHandle(snap);
+        return ended ? 0 : 1;
+    }
+    if (what == "process" && argc > 4) {
+        const bool present = std::strcmp(argv[4], "present") == 0;
+        const int seconds = std::atoi(argv[3]);
+        for (int i = 0; i <= seconds * 10; ++i) {
+            if (ProcessRuns(argv[2]) == present) return 0;
+            Sleep(100);
+        }
+        return 1;
+    }
+    return 2;
+}
+
+struct ButtonSearch {
+    std::string caption;
+    std::vector<std::pair<LONG, HWND>> found; // screen x, window
+};
+
+BOOL CALLBACK CollectButton(HWND h, LPARAM l) {
+    auto* search = reinterpret_cast<ButtonSearch*>(l);
+    char cls[32] = {}, text[128] = {};
+    GetClassNameA(h, cls, sizeof cls);
+    GetWindowTextA(h, text, sizeof text);
+    RECT r;
+    // Controls of the pages not shown lie far to the left of the window.
+    // Plain push buttons and the window's own styled ones (both take BM_CLICK).
+    const bool button = _stricmp(cls, "Button") == 0 || _stricmp(cls, "ZazaStyledButton") == 0;
+    if (button && search->caption == text && IsWindowVisible(h) && GetWindowRect(h, &r) &&
+        r.left > -1000)
+        search->found.emplace_back(r.left, h);
+    return TRUE;
+}
+
+// The window's main tab control: the child tab control with the most tabs
+// (the fans' mode tabs have three).
+HWND MainTabControl(HWND parent) {
+    HWND best = nullptr;
+    LRESULT most = 0;
+    for (HWND t = FindWindowExA(parent, nullptr, WC_TABCONTROLA, nullptr); t;
+         t = FindWindowExA(parent, t, WC_TABCONTROLA, nullptr)) {
+        const LRESULT n = SendMessageA(t, TCM_GETITEMCOUNT, 0, 0);
+        if (n > most) {
+            most = n;
+            best = t;
+        }
+    }
+    return best;
 }
 
 // A left click at a point of the screen, with the pointer moved there as a
@@ -105,7 +260,9 @@ POINT Middle(HWND parent, HWND child) {
 
 int main(int argc, char** argv) {
     if (argc < 3 && !(argc == 2 && std::strcmp(argv[1], "click-tray") == 0)) {
-        std::fprintf(stderr, "usage: ZazaWineHelper wait|alt-f4|endsession|board ARG [SECONDS]\n");
+        std::fprintf(stderr, "usage: ZazaWineHelper wait|alt-f4|endsession|slow|board|tab|click|"
+                             "answer|front|corner|kill|kill-process|fault|resume|"
+                             "firmware-reset|modes|process ARG...\n");
         return 2;
     }
     const std::string what = argv[1];
@@ -159,38 +316,60 @@ int main(int argc, char** argv) {
             std::printf("fan%d drive %.4f\n", fan + 1, machine->HwMonitor()->FanDrive(fan));
         return 0;
     }
-    if (what == "click-tab" && argc > 3) {
+    if (what == "tab" && argc > 3) {
+        HWND h = Find(argv[2]);
+        HWND tab = h ? MainTabControl(h) : nullptr;
+        if (!tab) return 1;
+        const int wanted = std::atoi(argv[3]);
+        // A click on each place of the tab row until the wanted tab is chosen.
+        for (int x = 6; x < 560; x += 8) {
+            if (SendMessageA(tab, TCM_GETCURSEL, 0, 0) == wanted) return 0;
+            PostMessageA(tab, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, 10));
+            PostMessageA(tab, WM_LBUTTONUP, 0, MAKELPARAM(x, 10));
+            Sleep(150);
+        }
+        return SendMessageA(tab, TCM_GETCURSEL, 0, 0) == wanted ? 0 : 1;
+    }
+    if (what == "click" && argc > 4) {
         HWND h = Find(argv[2]);
         if (!h) return 1;
-        // The window's page tabs: the tab control with the most tabs.
-        HWND tab = nullptr;
-        LRESULT most = 0;
-        for (HWND c = FindWindowExA(h, nullptr, WC_TABCONTROLA, nullptr); c;
-             c = FindWindowExA(h, c, WC_TABCONTROLA, nullptr)) {
-            const LRESULT n = SendMessageA(c, TCM_GETITEMCOUNT, 0, 0);
-            if (n > most) {
-                most = n;
-                tab = c;
-            }
-        }
-        if (!tab) {
-            std::fprintf(stderr, "no tab control in %s\n", argv[2]);
-            return 1;
-        }
-        // The tab's own rectangle lives in the other process; the first tab
-        // is clicked near the control's corner and the arrow keys go on.
-        RECT r;
-        GetWindowRect(tab, &r);
-        POINT p{r.left + 12, r.top + 10};
-        ScreenToClient(h, &p);
-        ClickAt(h, p);
-        for (int k = 0; k < std::atoi(argv[3]); ++k) {
-            Key(VK_RIGHT, false);
-            Key(VK_RIGHT, true);
-        }
+        ButtonSearch search;
+        search.caption = argv[3];
+        EnumChildWindows(h, CollectButton, reinterpret_cast<LPARAM>(&search));
+        std::sort(search.found.begin(), search.found.end());
+        const size_t k = static_cast<size_t>(std::atoi(argv[4]));
+        if (k >= search.found.size()) return 1;
+        // Posted: the click's handler may run for minutes.
+        PostMessageA(search.found[k].second, BM_CLICK, 0, 0);
         return 0;
     }
-    if (what == "click" && argc > 3) {
+    if (what == "answer" && argc > 3) {
+        HWND h = Find(argv[2]);
+        if (!h) return 1;
+        // Until the box is gone: one that is still opening may miss it.
+        for (int i = 0; i < 50 && IsWindow(h); ++i) {
+            PostMessageA(h, WM_COMMAND, static_cast<WPARAM>(std::atoi(argv[3])), 0);
+            Sleep(200);
+        }
+        return IsWindow(h) ? 1 : 0;
+    }
+    if (what == "front") {
+        HWND h = Find(argv[2]);
+        if (!h) return 1;
+        SetWindowPos(h, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+        SetForegroundWindow(h);
+        return 0;
+    }
+    if (what == "corner") {
+        HWND h = Find(argv[2]);
+        RECT r;
+        if (!h || !GetWindowRect(h, &r)) return 1;
+        const int w = r.right - r.left, hh = r.bottom - r.top;
+        SetWindowPos(h, HWND_TOP, GetSystemMetrics(SM_CXSCREEN) - w,
+                     GetSystemMetrics(SM_CYSCREEN) - hh, 0, 0, SWP_NOSIZE);
+        return 0;
+    }
+    if (what == "press" && argc > 3) {
         HWND h = Find(argv[2]);
         HWND c = h ? Child(h, argv[3]) : nullptr;
         if (!c) return 1;
@@ -262,5 +441,5 @@ int main(int argc, char** argv) {
         std::printf("%s %s\n", type == REG_SZ ? "REG_SZ" : "other", data);
         return 0;
     }
-    return 2;
+    return SafetyCommand(what, argc, argv);
 }
