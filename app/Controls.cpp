@@ -327,6 +327,12 @@ void CForm::SetTopMost(bool on) {
     Changed(Prop::ZOrder);
 }
 
+void CForm::SetEnabled(bool enabled) {
+    if (enabled == enabled_) return;
+    enabled_ = enabled;
+    Changed(Prop::Enabled);
+}
+
 void CForm::SetBorderless(bool on) {
     if (on == borderless_) return;
     borderless_ = on;

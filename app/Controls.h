@@ -297,6 +297,9 @@ public:
     void SetState(WindowState s);
     bool TopMost() const { return topMost_; }
     void SetTopMost(bool on);
+    // A disabled window takes no input (the owner of a modal window).
+    bool Enabled() const { return enabled_; }
+    void SetEnabled(bool enabled);
     // A skinned window without the system's caption and border: its outer
     // size is its inner size.
     bool Borderless() const { return borderless_; }
@@ -323,6 +326,9 @@ public:
     std::function<void(const MouseEvent&)> MouseMove;
     std::function<void(const MouseEvent&)> MouseUp;
     std::function<void(int keyCode, int shift)> KeyUp;
+    // A character typed anywhere in the window (Esc is 27), before the
+    // control that has the focus sees it.
+    std::function<void(int character)> KeyPress;
     // The user asked to close the window (system menu, Alt+F4).
     std::function<void()> Close;
 
@@ -344,6 +350,7 @@ private:
     bool visible_ = false;
     WindowState state_ = WindowState::Normal;
     bool topMost_ = false;
+    bool enabled_ = true;
     bool borderless_ = false;
     int left_ = 0, top_ = 0, width_ = 4800, height_ = 3600;
     int twipsPerPixelX_ = 15, twipsPerPixelY_ = 15;

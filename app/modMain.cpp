@@ -5,6 +5,8 @@
 #include "app/FanPage.h"
 #include "app/FanSafety.h"
 #include "app/FlatBinding.h"
+#include "app/TrayOptions.h"
+#include "app/frmAbout.h"
 #include "app/modGUI.h"
 #include "os/Os.h"
 
@@ -108,9 +110,11 @@ CZazaApp::CZazaApp(IControlBackend& backend, CEventLoop& loop, IAppShell& shell,
     fanControl_ = std::make_unique<CFanControl>(*this);
     fanPage_ = std::make_unique<CFanPage>(*this);
     calibration_ = std::make_unique<CCalibration>(*this, shell_);
+    trayOptions_ = std::make_unique<CTrayOptions>(*this);
 }
 
 CZazaApp::~CZazaApp() {
+    shell_.TrayMessage = nullptr;
     if (g_current == this) {
         g_current = nullptr;
         quarn::SetFatalHandler(nullptr);
@@ -128,7 +132,6 @@ void CZazaApp::InstallEvents() {
             if (CControl* pic = frm.Find(kOptionBoxes[k].picture, i))
                 pic->Click = [box] { box->SetChecked(box->Checked() ? 0 : 1); };
     }
-    if (CControl* exit = frm.Find("imgBall", 2)) exit->Click = [this] { End_Proc(); };
     // The page switch: the selected page's controls come into sight, then the
     // page is prepared (CFanPage::SSTab1_Click).
     if (CControl* tab = frm.Find("SSTab1")) {
@@ -353,15 +356,13 @@ void CZazaApp::OptionChanged(int option) {
         if (CControl* pic = frm.Find(o.picture, i)) pic->SetVisible(i == checked);
     switch (option) {
     case 0: // start with Windows
-        if (checked)
-            os::Os().RegistrySet(os::RegHive::CurrentUser, kRunKey, kRunValue, os::kRegSz,
-                                 AutoRunCommand(os::Os().ExecutablePath()));
-        else
-            shell_.DeleteRunValue();
+        trayOptions_->SetAutoRun(checked != 0);
         break;
     case 1: // always on top
-        frm.SetTopMost(checked != 0);
-        frmDebug_->SetTopMost(checked != 0);
+        trayOptions_->SetTopMost(checked != 0);
+        break;
+    case 3: // temperatures in degrees Fahrenheit
+        trayOptions_->ShowTemperatureUnit();
         break;
     default: // read where they are used
         break;
@@ -427,18 +428,24 @@ void CZazaApp::ShowDiagWindow() {
 }
 
 void CZazaApp::TrayIcon_Create() {
-    Log("frmMain.TrayIcon_Create.Start", 1);
-    // An id of its own for the run, drawn from a generator seeded by the time.
-    std::srand(static_cast<unsigned>(std::time(nullptr)));
-    const int id = std::rand() % 10000 + 1;
-    if (shell_.TrayIconAdd(*frmMain_, id, kProductName)) trayIconId_ = id;
-    Log("frmMain.TrayIcon_Create.End", 1);
+    TraceFn trace;
+    if (debug_) trace = [this](const std::string& m, int level) { Log_Write(m, level); };
+    trayIconId_ = zaza::TrayIcon_Create(shell_, *frmMain_, kProductName, trace);
 }
 
 void CZazaApp::TrayIcon_Remove() {
-    Log("frmMain.TrayIcon_Remove.Start", 1);
-    if (trayIconId_) shell_.TrayIconDelete(*frmMain_, trayIconId_);
+    TraceFn trace;
+    if (debug_) trace = [this](const std::string& m, int level) { Log_Write(m, level); };
+    zaza::TrayIcon_Remove(shell_, *frmMain_, trayIconId_, trace);
     trayIconId_ = 0;
+}
+
+std::vector<CForm*> CZazaApp::AppWindows() {
+    std::vector<CForm*> windows{frmMain_.get()};
+    if (trayOptions_ && trayOptions_->About()) windows.push_back(&trayOptions_->About()->Form());
+    if (calibration_) windows.push_back(&calibration_->frmCalibrate());
+    windows.push_back(frmDebug_.get());
+    return windows;
 }
 
 bool CZazaApp::ResetFanSpeed() {
@@ -509,8 +516,8 @@ void CZazaApp::EndProgram() {
                       &tmrMaintainSpeed, &tmrFinalProtect, &tmrUpdateCpuSpeed})
         t->SetEnabled(false);
     diag_->CloseFile();
-    frmDebug_->SetVisible(false);
-    frmMain_->SetVisible(false);
+    for (CForm* w : AppWindows())
+        w->SetVisible(false);
     loop_.Quit();
 }
 

@@ -15,6 +15,8 @@
 
 #include <array>
 #include <deque>
+#include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -25,6 +27,7 @@ class CFanControl;
 class CFanPage;
 class IFanSafety;
 class CCalibration;
+class CTrayOptions;
 
 constexpr const char* kProductName = "Tranqo V5";
 constexpr const char* kLibraryFailureText =
@@ -75,9 +78,22 @@ public:
         return true;
     }
     virtual void TrayIconDelete(CForm&, int) { trayId = 0; }
+    // Changes only the tip of the tray icon.
+    virtual void TrayIconModify(CForm&, int, const std::string& tip) {
+        trayTip = tip;
+        ++tipChanges;
+    }
     virtual void StopSound() { ++soundStops; }
-    // Removes the auto-start value (unchecking "Launch on Startup").
-    virtual void DeleteRunValue() { ++runValueDeletes; }
+    // The bytes of one of the program's resources (name, type); false when
+    // the program has none of that name. Here: what a test put in resources,
+    // by type + "/" + name.
+    virtual bool LoadResourceBytes(const std::string& name, const std::string& type,
+                                   std::string& bytes) {
+        auto it = resources.find(type + "/" + name);
+        if (it == resources.end()) return false;
+        bytes = it->second;
+        return true;
+    }
     // The screen in twips, for centring the window.
     virtual int ScreenWidthTwips() const { return 1024 * 15; }
     virtual int ScreenHeightTwips() const { return 768 * 15; }
@@ -107,11 +123,18 @@ public:
     std::vector<ShownBox> boxes;
     std::deque<int> answers;
     CForm* activated = nullptr;
+
+    // The tray icon's mouse message (0x200 move, 0x202 left button up ...),
+    // as the replacement window procedure receives it; the application sets
+    // it.
+    std::function<void(unsigned mouseMessage)> TrayMessage;
+
     CForm* hooked = nullptr;
     int trayId = 0;
     std::string trayTip;
+    int tipChanges = 0;
     int soundStops = 0;
-    int runValueDeletes = 0;
+    std::map<std::string, std::string> resources;
 };
 
 // The five options of the options page, in settings order.
@@ -168,7 +191,7 @@ public:
     void Dimension();
     void LoadSettingFromReg();
     // The option's change action: saves the setting, shows the matching
-    // picture, and for AutoRun and TopMost changes the system.
+    // picture, and for AutoRun, TopMost and ShowTempInF acts (CTrayOptions).
     void OptionChanged(int option);
     // The auto-start entry's value: program folder, "\", name, ".EXE".
     static std::string AutoRunCommand(const std::string& executablePath);
@@ -196,6 +219,12 @@ public:
     CFanPage& FanPage() { return *fanPage_; }
     CMonitoring& Monitoring() { return *monitoring_; }
     CCalibration& Calibration() { return *calibration_; }
+    CTrayOptions& TrayOptions() { return *trayOptions_; }
+    IAppShell& Shell() { return shell_; }
+    // The application's windows that exist, in the order main, About,
+    // calibration, diagnostic: what showing, hiding and the topmost option
+    // act on.
+    std::vector<CForm*> AppWindows();
     int TrayIconId() const { return trayIconId_; }
     const std::array<FanPanelSettings, kFanSlots>& FanPanel() const { return fanPanel_; }
 
@@ -227,6 +256,7 @@ private:
     std::unique_ptr<CMonitoring> monitoring_;
     IFanSafety* safety_ = nullptr;
     std::unique_ptr<CCalibration> calibration_;
+    std::unique_ptr<CTrayOptions> trayOptions_;
     std::array<FanPanelSettings, kFanSlots> fanPanel_{};
     bool debug_ = false;
     bool closing_ = false;

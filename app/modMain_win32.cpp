@@ -91,6 +91,30 @@ void CWin32AppShell::StopSound() {
     sndPlaySoundA(nullptr, 0);
 }
 
+void CWin32AppShell::TrayIconModify(CForm& frm, int iconId, const std::string& tip) {
+    NOTIFYICONDATAA data;
+    std::memset(&data, 0, sizeof data);
+    data.cbSize = kTrayRecordSize;
+    data.hWnd = static_cast<HWND>(frm.native);
+    data.uID = static_cast<UINT>(iconId);
+    data.uFlags = NIF_TIP;
+    std::strncpy(data.szTip, tip.c_str(), 63);
+    data.szTip[63] = '\0';
+    Shell_NotifyIconA(NIM_MODIFY, &data);
+}
+
+bool CWin32AppShell::LoadResourceBytes(const std::string& name, const std::string& type,
+                                       std::string& bytes) {
+    HMODULE module = GetModuleHandleA(nullptr);
+    HRSRC found = FindResourceA(module, name.c_str(), type.c_str());
+    if (!found) return false;
+    HGLOBAL loaded = LoadResource(module, found);
+    const void* data = loaded ? LockResource(loaded) : nullptr;
+    if (!data) return false;
+    bytes.assign(static_cast<const char*>(data), SizeofResource(module, found));
+    return true;
+}
+
 int CWin32AppShell::MsgBox(CForm& owner, const std::string& text, const std::string& caption,
                            int style) {
     // The timers keep running in the box's own message loop (AttachLoop).
@@ -104,13 +128,6 @@ void CWin32AppShell::Activate(CForm& frm) {
     SetWindowPos(h, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
     SetForegroundWindow(h);
     SetActiveWindow(h);
-}
-
-void CWin32AppShell::DeleteRunValue() {
-    HKEY key;
-    if (RegOpenKeyExA(HKEY_CURRENT_USER, kRunKey, 0, KEY_SET_VALUE, &key) != ERROR_SUCCESS) return;
-    RegDeleteValueA(key, kRunValue);
-    RegCloseKey(key);
 }
 
 } // namespace zaza

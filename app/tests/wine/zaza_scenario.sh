@@ -25,6 +25,14 @@
 #               WORK_DIR/zaza-calibration.png (graph and table window), the
 #               message answered, the table and the fan's fields checked in
 #               the registry; then ended as alt-f4
+#   options     the same, ended by Alt+F4 after the options page: the
+#               auto-start value is there from the start (the option's
+#               default), goes when "Launch on Startup" is clicked and comes
+#               back with the next click; the About window opened by the first
+#               title button (screenshot kept as WORK_DIR/zaza-about.png) and
+#               closed with Esc; the tab area expanded and collapsed
+#               (WORK_DIR/zaza-expanded.png); the hide button and a click on the tray
+#               icon take the window away and bring it back
 set -u
 scenario=$1
 build=$2
@@ -224,8 +232,58 @@ wine "$helper" slow default || fail "cannot reach the shared board"
 drives >"$work/before.txt"
 grep -q "drive 1.0000" "$work/before.txt" && fail "fans not slowed: $(cat "$work/before.txt")"
 
+options_steps() {
+    local expected='REG_SZ C:\Program Files\Velto\Zaza\Zaza.EXE'
+    local value
+    value=$(wine "$helper" runvalue Tranqo | tr -d '\r')
+    [ "$value" = "$expected" ] || fail "auto-start value at start: '$value'"
+    wine "$helper" tab "Tranqo V5" 3 || fail "no options tab"
+    sleep 1
+    wine "$helper" press "Tranqo V5" " Launch on Startup" || fail "no Launch on Startup box"
+    sleep 1
+    wine "$helper" runvalue Tranqo >/dev/null && fail "the auto-start value stayed after unchecking"
+    import -window root "$work/options.png" 2>/dev/null && cp "$work/options.png" "$root/zaza-options.png"
+    wine "$helper" press "Tranqo V5" " Launch on Startup" || fail "no Launch on Startup box"
+    sleep 1
+    value=$(wine "$helper" runvalue Tranqo | tr -d '\r')
+    [ "$value" = "$expected" ] || fail "auto-start value after checking again: '$value'"
+
+    # The expanded tab area on the fan-control page (screenshot kept as
+    # WORK_DIR/zaza-expanded.png), and back.
+    wine "$helper" tab "Tranqo V5" 2 || fail "no fan-control tab"
+    sleep 1
+    wine "$helper" press "Tranqo V5" " Expand" || fail "no Expand box"
+    wine "$helper" height "Tranqo V5" $((369 + 85)) 60 || fail "the window did not grow"
+    sleep 2
+    import -window root "$work/expanded.png" 2>/dev/null && cp "$work/expanded.png" "$root/zaza-expanded.png"
+    wine "$helper" press "Tranqo V5" " Expand" || fail "no Expand box"
+    wine "$helper" height "Tranqo V5" $((322 + 85)) 60 || fail "the window did not shrink"
+    sleep 2
+
+    # The first round title button: the About window over the main window.
+    wine "$helper" click-at "Tranqo V5" 520 18 || fail "no main window for the About button"
+    wine "$helper" wait "About Tranqo V5" 20 || fail "the About window did not show"
+    sleep 2
+    import -window root "$work/about.png" 2>/dev/null && cp "$work/about.png" "$root/zaza-about.png"
+    wine "$helper" key "About Tranqo V5" 27 || fail "no About window for Esc"
+    wine "$helper" gone "About Tranqo V5" 10 || fail "Esc did not close the About window"
+    sleep 1
+
+    # The second title button hides the window to the tray; a click on the
+    # tray icon brings it back.
+    wine "$helper" click-at "Tranqo V5" 538 18 || fail "no main window for the hide button"
+    wine "$helper" gone "Tranqo V5" 10 || fail "the hide button left the window on the screen"
+    wine "$helper" click-tray || fail "no tray icon to click"
+    wine "$helper" wait "Tranqo V5" 10 || fail "the tray click did not bring the window back"
+    sleep 1
+}
+
 case $scenario in
 alt-f4 | calibrate) wine "$helper" alt-f4 "Tranqo V5" || fail "no window for Alt+F4" ;;
+options)
+    options_steps
+    wine "$helper" alt-f4 "Tranqo V5" || fail "no window for Alt+F4"
+    ;;
 endsession) wine "$helper" endsession "Tranqo V5" || fail "no window for the log-off" ;;
 *) fail "unknown scenario" ;;
 esac
