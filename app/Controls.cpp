@@ -110,6 +110,7 @@ void CControl::SetRange(int min, int max) {
 
 void CControl::Step(int direction) {
     if (!enabled_) return;
+    if (BeforeStep) BeforeStep(direction);
     const int sign = (max_ >= min_) ? 1 : -1;
     SetValue(value_ + direction * sign * increment_);
 }
@@ -286,6 +287,12 @@ void CForm::SetTopMost(bool on) {
     if (on == topMost_) return;
     topMost_ = on;
     Changed(Prop::ZOrder);
+}
+
+void CForm::SetOwner(CForm* owner) {
+    if (owner == owner_ || owner == this) return;
+    owner_ = owner;
+    Changed(Prop::Style);
 }
 
 void CForm::SetBorderless(bool on) {

@@ -159,8 +159,11 @@ public:
     int Increment() const { return increment_; }
     void SetRange(int min, int max);
     void SetIncrement(int step) { increment_ = step; }
-    // One user step up (+1) or down (-1).
+    // One user step up (+1) or down (-1). BeforeStep runs first, with the
+    // direction, while Value is still the one clicked on (it may change the
+    // increment of this very step).
     void Step(int direction);
+    std::function<void(int direction)> BeforeStep;
 
     // Check boxes: 0 unchecked, 1 checked. A change fires Click.
     int Checked() const { return checked_; }
@@ -281,6 +284,10 @@ public:
     void SetState(WindowState s);
     bool TopMost() const { return topMost_; }
     void SetTopMost(bool on);
+    // The window that owns this one (it stays above its owner and goes with
+    // it); nullptr for none.
+    CForm* Owner() const { return owner_; }
+    void SetOwner(CForm* owner);
     // A skinned window without the system's caption and border: its outer
     // size is its inner size.
     bool Borderless() const { return borderless_; }
@@ -329,6 +336,7 @@ private:
     WindowState state_ = WindowState::Normal;
     bool topMost_ = false;
     bool borderless_ = false;
+    CForm* owner_ = nullptr;
     int left_ = 0, top_ = 0, width_ = 4800, height_ = 3600;
     int twipsPerPixelX_ = 15, twipsPerPixelY_ = 15;
     int front_ = 0, back_ = 0;

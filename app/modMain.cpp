@@ -2,6 +2,9 @@
 
 #include "app/FanControl.h"
 #include "app/FlatBinding.h"
+#include "app/LimitEditors.h"
+#include "app/Notices.h"
+#include "app/WarningSound.h"
 #include "app/modGUI.h"
 #include "os/Os.h"
 
@@ -103,6 +106,23 @@ CZazaApp::CZazaApp(IControlBackend& backend, CEventLoop& loop, IAppShell& shell,
     g_current = this;
     InstallEvents();
     fanControl_ = std::make_unique<CFanControl>(*this);
+
+    // The warning sound follows the warning tick while its option is on; the
+    // sound list loads its choice (the settings select one at start).
+    sound_ = std::make_unique<CWarningSound>(*frmMain_, settings_, shell_);
+    sound_->Attach();
+    monitoring_->WarningSound = [this](bool warning) {
+        const CControl* option = frmMain_->Find("chkWarningSound");
+        sound_->WarningSound_Play(warning && option && option->Checked());
+    };
+    notices_ = std::make_unique<CNotices>(backend_, *frmMain_, settings_);
+    fanControl_->ShowProtectionNotice = [this] { ShowNotice(kNoticeFinalProtect); };
+    fanControl_->CloseProtectionNotice = [this] { notices_->Close(kNoticeFinalProtect); };
+    editors_ = std::make_unique<CLimitEditors>(*this);
+}
+
+void CZazaApp::ShowNotice(int kind) {
+    if (!closing_) notices_->ShowNotice(kind);
 }
 
 CZazaApp::~CZazaApp() {
@@ -235,6 +255,9 @@ bool CZazaApp::Form_Load() {
     if (ended_) return false;
     LoadSettingFromReg();
     if (ended_) return false;
+    // The editors act on changes from here on: discovery and the settings
+    // have given them their values.
+    editors_->Attach();
 
     bool anyControllable = false;
     for (size_t i = 0; i < tables_.FanInfo.size() && i < 3; ++i)
@@ -496,6 +519,7 @@ void CZazaApp::EndProgram() {
                       &tmrMaintainSpeed, &tmrFinalProtect, &tmrUpdateCpuSpeed})
         t->SetEnabled(false);
     diag_->CloseFile();
+    if (notices_) notices_->CloseAll();
     frmDebug_->SetVisible(false);
     frmMain_->SetVisible(false);
     loop_.Quit();

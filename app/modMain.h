@@ -14,12 +14,17 @@
 #include "app/frmMain.h"
 
 #include <array>
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace zaza {
 
 class CFanControl;
+class CLimitEditors;
+class CNotices;
+class CWarningSound;
 
 constexpr const char* kProductName = "Tranqo V5";
 constexpr const char* kLibraryFailureText =
@@ -41,6 +46,17 @@ constexpr unsigned kTrayCallbackMessage = 0x464;
 constexpr int kKeyF4 = 115;
 constexpr int kShiftAlt = 4;
 
+// The system's sound flags.
+constexpr unsigned kSoundAsync = 0x1, kSoundMemory = 0x4, kSoundLoop = 0x8, kSoundNoStop = 0x10;
+
+// An open-file dialog: title, filter as "description|pattern" pairs, the
+// folder it starts in.
+struct FileDialogRequest {
+    std::string title;
+    std::string filter;
+    std::string folder;
+};
+
 // What the program needs of the window system beyond the controls: the
 // window procedure replacement, the tray icon, the sound, the screen. The
 // base class is the headless one (it records, for tests); the Windows
@@ -60,7 +76,37 @@ public:
         return true;
     }
     virtual void TrayIconDelete(CForm&, int) { trayId = 0; }
-    virtual void StopSound() { ++soundStops; }
+    // Plays a whole WAVE file image from memory with the system's sound
+    // flags (kSoundAsync ...); the image must stay in place while it plays.
+    // With kSoundNoStop a sound already playing is left alone and nothing
+    // starts (false).
+    virtual bool PlaySoundImage(const std::vector<uint8_t>& image, unsigned flags) {
+        if (soundPlaying && (flags & kSoundNoStop)) return false;
+        ++soundStarts;
+        soundPlaying = (flags & kSoundLoop) != 0;
+        soundFlags = flags;
+        soundBytes = image.size();
+        return true;
+    }
+    virtual void StopSound() {
+        ++soundStops;
+        soundPlaying = false;
+    }
+    // The bytes of one of the program's resources; empty when it has none
+    // of that name and type. The headless shell makes the warning sounds
+    // the program embeds ("WAVE_WARNING1".."WAVE_WARNING7", type "WAVE").
+    virtual std::vector<uint8_t> LoadResourceBytes(const std::string& name,
+                                                   const std::string& type);
+    // The open-file dialog, owned by the form; false when it was cancelled.
+    // The headless shell records the request and gives dialogAnswer when it
+    // is not empty.
+    virtual bool OpenFileDialog(CForm&, const FileDialogRequest& request, std::string& path) {
+        ++fileDialogs;
+        lastDialog = request;
+        if (dialogAnswer.empty()) return false;
+        path = dialogAnswer;
+        return true;
+    }
     // Removes the auto-start value (unchecking "Launch on Startup").
     virtual void DeleteRunValue() { ++runValueDeletes; }
     // The screen in twips, for centring the window.
@@ -72,6 +118,13 @@ public:
     std::string trayTip;
     int soundStops = 0;
     int runValueDeletes = 0;
+    int soundStarts = 0;
+    bool soundPlaying = false;
+    unsigned soundFlags = 0;
+    size_t soundBytes = 0;
+    int fileDialogs = 0;
+    FileDialogRequest lastDialog;
+    std::string dialogAnswer;
 };
 
 // The five options of the options page, in settings order.
@@ -147,6 +200,12 @@ public:
     CDiagLog& DiagLog() { return *diag_; }
     CFanControl& FanControl() { return *fanControl_; }
     CMonitoring& Monitoring() { return *monitoring_; }
+    CWarningSound& WarningSound() { return *sound_; }
+    CNotices& Notices() { return *notices_; }
+    CLimitEditors& LimitEditors() { return *editors_; }
+    // Opens the notice of a kind (0 calibration, 1 final protection, 2 speed
+    // setting out of range, 3 zero speed) unless the user suppressed it.
+    void ShowNotice(int kind);
     int TrayIconId() const { return trayIconId_; }
     const std::array<FanPanelSettings, kFanSlots>& FanPanel() const { return fanPanel_; }
 
@@ -173,6 +232,9 @@ private:
     std::unique_ptr<CDiagLog> diag_;
     std::unique_ptr<CFanControl> fanControl_;
     std::unique_ptr<CMonitoring> monitoring_;
+    std::unique_ptr<CWarningSound> sound_;
+    std::unique_ptr<CNotices> notices_;
+    std::unique_ptr<CLimitEditors> editors_;
     std::array<FanPanelSettings, kFanSlots> fanPanel_{};
     bool debug_ = false;
     bool closing_ = false;

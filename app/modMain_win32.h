@@ -19,7 +19,12 @@ public:
     void UnhookWindowProc(CForm& frm) override;
     bool TrayIconAdd(CForm& frm, int iconId, const std::string& tip) override;
     void TrayIconDelete(CForm& frm, int iconId) override;
+    bool PlaySoundImage(const std::vector<uint8_t>& image, unsigned flags) override;
     void StopSound() override;
+    std::vector<uint8_t> LoadResourceBytes(const std::string& name,
+                                           const std::string& type) override;
+    bool OpenFileDialog(CForm& owner, const FileDialogRequest& request,
+                        std::string& path) override;
     void DeleteRunValue() override;
     int ScreenWidthTwips() const override { return backend_.ScreenWidthTwips(); }
     int ScreenHeightTwips() const override { return backend_.ScreenHeightTwips(); }

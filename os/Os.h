@@ -65,6 +65,9 @@ public:
                              uint32_t type, const std::string& data);
     // Deletes a key with everything below it.
     virtual long RegistryDeleteTree(RegHive hive, const std::string& key);
+    // Deletes one value of a key.
+    virtual long RegistryDeleteValue(RegHive hive, const std::string& key,
+                                     const std::string& name);
 
     // Shell services (Shell_*.cpp). A shell special folder by its number
     // (38: Program Files); empty when the system has none.

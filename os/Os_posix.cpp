@@ -370,6 +370,13 @@ long COsServices::RegistrySet(RegHive hive, const std::string& key, const std::s
     return Registry().Set(hive, key, name, type, data);
 }
 
+long COsServices::RegistryDeleteValue(RegHive hive, const std::string& key,
+                                      const std::string& name) {
+    if (CFileRegistry* file = FileRegistryFromEnvironment())
+        return file->DeleteValue(hive, key, name);
+    return Registry().DeleteValue(hive, key, name);
+}
+
 long COsServices::RegistryDeleteTree(RegHive hive, const std::string& key) {
     if (CFileRegistry* file = FileRegistryFromEnvironment()) return file->DeleteTree(hive, key);
     if (CFileRegistry* file = FileRegistryFromEnvironment())
