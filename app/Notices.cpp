@@ -18,7 +18,7 @@ const char* const kSettings[kNoticeKinds] = {
     keys::kDontShowZeroSpeed};
 
 // Layout in pixels.
-constexpr int kWidthPx = 430, kHeightPx = 168;
+constexpr int kWidthPx = 430, kHeightPx = 146;
 constexpr Colour kSkinBack = Rgb(239, 239, 239);
 constexpr Colour kText = Rgb(0, 0, 0);
 
@@ -95,6 +95,8 @@ CForm* CNotices::ShowNotice(int kind) {
     CForm& frm = *n->form;
     const int tx = frm.TwipsPerPixelX(), ty = frm.TwipsPerPixelY();
     frm.SetCaption("Notice");
+    // Skinned like the main window: no system frame, the caption drawn on it.
+    frm.SetBorderless(true);
     frm.SetOwner(&owner_);
     const int width = kWidthPx * tx, height = kHeightPx * ty;
     frm.Move(owner_.Left() + (owner_.Width() - width) / 2,
@@ -102,18 +104,24 @@ CForm* CNotices::ShowNotice(int kind) {
     modGUI::DrawMacStyle(frm.Canvas());
     modGUI::DrawRim(frm.Canvas());
 
+    CControl& title = frm.Add(ControlKind::Label, "lblTitle");
+    title.Move(16 * tx, 10 * ty, 200 * tx, 18 * ty);
+    title.SetBackColor(kSkinBack);
+    title.SetForeColor(kText);
+    title.SetBold(true);
+    title.SetCaption("Notice");
     CControl& text = frm.Add(ControlKind::Label, "lblMessage");
-    text.Move(18 * tx, 16 * ty, (kWidthPx - 36) * tx, 66 * ty);
+    text.Move(18 * tx, 36 * ty, (kWidthPx - 36) * tx, 58 * ty);
     text.SetBackColor(kSkinBack);
     text.SetForeColor(kText);
     text.SetCaption(NoticeText(kind, kind == kNoticeFinalProtect && Now ? Now() : std::string()));
     text.SetTag(std::to_string(kind));
     CControl& box = frm.Add(ControlKind::CheckBox, "chkDontShow");
-    box.Move(18 * tx, 96 * ty, 250 * tx, 20 * ty);
+    box.Move(18 * tx, 108 * ty, 250 * tx, 20 * ty);
     box.SetBackColor(kSkinBack);
     box.SetCaption("Don't show this message again.");
     CControl& ok = frm.Add(ControlKind::Button, "cmdOK");
-    ok.Move((kWidthPx - 18 - 90) * tx, 92 * ty, 90 * tx, 26 * ty);
+    ok.Move((kWidthPx - 18 - 90) * tx, 104 * ty, 90 * tx, 26 * ty);
     ok.SetCaption("OK");
 
     Notice* self = n.get();
