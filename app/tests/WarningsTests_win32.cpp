@@ -37,7 +37,6 @@ TEST(Win32Notice, OwnedByTheMainWindowAndClosedByEscOnItsControls) {
     CForm main(backend, "frmMain");
     if (!main.native) GTEST_SKIP() << "no window station to create windows on";
     main.Move(1500, 1500, 8000, 6000);
-    main.SetVisible(true);
     CSettings settings("Tranqo V5 win32 notice test");
     settings.DeleteAll();
     CNotices notices(backend, main, settings);
