@@ -15,8 +15,7 @@ namespace zaza {
 namespace {
 
 // The reading intervals: setting and timer by editor index.
-const char* const kIntervalKeys[3] = {keys::kIntervalFan, keys::kIntervalTemp,
-                                      keys::kIntervalVolt};
+const char* const kIntervalKeys[3] = {keys::kIntervalFan, keys::kIntervalTemp, keys::kIntervalVolt};
 constexpr int kIntervalFine = 100, kIntervalCoarse = 500, kIntervalKnee = 1000;
 constexpr double kFaceMidCelsius = 55;
 
@@ -48,7 +47,8 @@ CLimitEditors::CLimitEditors(CZazaApp& app) : app_(app) {}
 void CLimitEditors::Attach() {
     CForm& frm = app_.frmMain();
     for (int i = 0; i < kFanSlots; ++i)
-        if (CControl* c = frm.Find("updFanLoLimit", i)) c->Change = [this, i] { updFanLoLimit_Change(i); };
+        if (CControl* c = frm.Find("updFanLoLimit", i))
+            c->Change = [this, i] { updFanLoLimit_Change(i); };
     for (int i = 0; i < kTempSlots; ++i)
         if (CControl* c = frm.Find("updTempHiLimit", i))
             c->Change = [this, i] { updTempHiLimit_Change(i); };
@@ -125,9 +125,9 @@ void CLimitEditors::VoltLimitChanged(int row, bool high) {
     const std::string text = Format(volts, 2);
     CControl& label = frm(high ? "lblVoltHiLimit" : "lblVoltLoLimit", row);
     label.SetCaption(text);
-    label.SetToolTip(std::string(high ? "Voltage Hi-Limit Warning at: "
-                                      : "Voltage Low-Limit Warning at: ") +
-                     FormatGeneral(volts) + "V");
+    label.SetToolTip(
+        std::string(high ? "Voltage Hi-Limit Warning at: " : "Voltage Low-Limit Warning at: ") +
+        FormatGeneral(volts) + "V");
     if (static_cast<size_t>(row) < tables.VoltGraphs.size() && tables.VoltGraphs[row]) {
         classWaveForm& graph = *tables.VoltGraphs[row];
         if (graph.BaseLine() != 0) {

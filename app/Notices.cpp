@@ -13,9 +13,9 @@ namespace zaza {
 
 namespace {
 
-const char* const kSettings[kNoticeKinds] = {
-    keys::kDontShowCalibration, keys::kDontShowFinalProtect, keys::kDontShowSpeedTooLow,
-    keys::kDontShowZeroSpeed};
+const char* const kSettings[kNoticeKinds] = {keys::kDontShowCalibration,
+                                             keys::kDontShowFinalProtect,
+                                             keys::kDontShowSpeedTooLow, keys::kDontShowZeroSpeed};
 
 // Layout in pixels.
 constexpr int kWidthPx = 430, kHeightPx = 146;

@@ -35,8 +35,7 @@ constexpr const char* kEmbeddedPrefix = "WAVE_WARNING";
 // the program, made the same way.
 std::vector<uint8_t> IAppShell::LoadResourceBytes(const std::string& name,
                                                   const std::string& type) {
-    if (type != "WAVE" || name.compare(0, 12, kEmbeddedPrefix) != 0 || name.size() != 13)
-        return {};
+    if (type != "WAVE" || name.compare(0, 12, kEmbeddedPrefix) != 0 || name.size() != 13) return {};
     const int k = name[12] - '0';
     if (k < 1 || k > kWarningSounds) return {};
     return WaveFile(SynthesiseWarning(k));
@@ -60,7 +59,8 @@ std::string WaveImageProblem(const std::vector<uint8_t>& image) {
             const uint16_t channels = Le16(image, static_cast<size_t>(body) + 2);
             const uint32_t rate = Le32(image, static_cast<size_t>(body) + 4);
             const uint16_t block = Le16(image, static_cast<size_t>(body) + 12);
-            if (channels == 0 || rate == 0 || block == 0) return "its format description is damaged";
+            if (channels == 0 || rate == 0 || block == 0)
+                return "its format description is damaged";
             format = true;
         } else if (Tag(image, at, "data")) {
             if (!format) return "its format description is missing";

@@ -72,7 +72,7 @@ TEST(IntervalEditor, StepsOfATenthUpToOneSecondAndOfAHalfAbove) {
     struct Case {
         int value, direction, step;
     } cases[] = {
-        {1000, +1, 500}, {1000, -1, 100}, {900, +1, 100}, {1500, -1, 500},
+        {1000, +1, 500}, {1000, -1, 100},  {900, +1, 100},  {1500, -1, 500},
         {100, +1, 100},  {60000, -1, 500}, {1100, -1, 500}, {999, +1, 100},
     };
     for (const Case& c : cases)

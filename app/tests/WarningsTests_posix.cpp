@@ -37,9 +37,7 @@ protected:
         app.Monitoring().SecondsOfDay = [this] { return clock_.Now() / 1000.0; };
         return app;
     }
-    std::string General(const char* key) {
-        return CSettings().Get(keys::kGeneral, key, "unset");
-    }
+    std::string General(const char* key) { return CSettings().Get(keys::kGeneral, key, "unset"); }
     CControl& Wave() { return app_->frmMain()("cboSelectWave"); }
     // A temperature reading and a warning tick, as the timers run them.
     void Ticks() {
@@ -268,9 +266,9 @@ TEST_F(WarningsTest, TemperatureLimitInTheShownUnitIsKeptInCelsius) {
         const char* saved;
         const char* face;
     } cases[] = {
-        {false, 75, 75, "75", "FACE_MID"},    {false, 60, 60, "60", "FACE_HOT"},
-        {true, 158, 70, "70", "FACE_MID"},     {true, 150, 65.5556, "65.55556", "FACE_MID"},
-        {true, 122, 50, "50", "FACE_HOT"},     {false, 212, 212, "212", "FACE_MID"},
+        {false, 75, 75, "75", "FACE_MID"}, {false, 60, 60, "60", "FACE_HOT"},
+        {true, 158, 70, "70", "FACE_MID"}, {true, 150, 65.5556, "65.55556", "FACE_MID"},
+        {true, 122, 50, "50", "FACE_HOT"}, {false, 212, 212, "212", "FACE_MID"},
         {false, 0, 0, "0", "FACE_HOT"},
     };
     for (const Case& c : cases) {
@@ -393,10 +391,10 @@ TEST_F(WarningsTest, DebugModeLogsEveryLimitChange) {
     frm("updVoltHiLimit", 0).Step(-1);
     frm("updVoltLoLimit", 0).Step(+1);
     const VoltInfoEntry& v = t.VoltInfo[0];
-    for (const std::string& line :
-         {t.FanInfo[0].Label + ".LoLimit Changed = 2100", t.TempInfo[0].Label + ".HiLimit Changed = 66.0",
-          v.Label + ".HiLimit Changed = " + Format(v.HiLimit, 2),
-          v.Label + ".LoLimit Changed = " + Format(v.LoLimit, 2)})
+    for (const std::string& line : {t.FanInfo[0].Label + ".LoLimit Changed = 2100",
+                                    t.TempInfo[0].Label + ".HiLimit Changed = 66.0",
+                                    v.Label + ".HiLimit Changed = " + Format(v.HiLimit, 2),
+                                    v.Label + ".LoLimit Changed = " + Format(v.LoLimit, 2)})
         EXPECT_TRUE(Traced(line)) << line;
 }
 

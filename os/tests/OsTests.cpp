@@ -72,6 +72,24 @@ TEST(OsServices, RegistryRoundTripAndTreeDelete) {
     EXPECT_NE(o.RegistryGet(os::RegHive::CurrentUser, key, "Name", &type, data), os::kOk);
 }
 
+TEST(OsServices, RegistryValueDeleteTakesThatValueOnly) {
+    os::COsServices& o = os::Os();
+    const std::string key = "Software\\QuarnOsTest\\General";
+    ASSERT_EQ(o.RegistrySet(os::RegHive::CurrentUser, key, "WavePath", os::kRegSz, "a.wav"),
+              os::kOk);
+    ASSERT_EQ(o.RegistrySet(os::RegHive::CurrentUser, key, "WaveFile", os::kRegSz, "8"), os::kOk);
+    EXPECT_EQ(o.RegistryDeleteValue(os::RegHive::CurrentUser, "software\\quarnostest\\general",
+                                    "wavepath"),
+              os::kOk);
+    std::string data;
+    EXPECT_NE(o.RegistryGet(os::RegHive::CurrentUser, key, "WavePath", nullptr, data), os::kOk);
+    ASSERT_EQ(o.RegistryGet(os::RegHive::CurrentUser, key, "WaveFile", nullptr, data), os::kOk);
+    EXPECT_EQ(data, "8");
+    EXPECT_NE(o.RegistryDeleteValue(os::RegHive::CurrentUser, key, "WavePath"), os::kOk);
+    EXPECT_NE(o.RegistryDeleteValue(os::RegHive::CurrentUser, key + "\\None", "x"), os::kOk);
+    o.RegistryDeleteTree(os::RegHive::CurrentUser, "Software\\QuarnOsTest");
+}
+
 TEST(OsServices, MessageLogRecordsInsteadOfBlocking) {
     const std::string path = "quarn_os_msgbox_test.log";
     std::remove(path.c_str());

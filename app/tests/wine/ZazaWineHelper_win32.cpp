@@ -183,8 +183,9 @@ int main(int argc, char** argv) {
         for (HWND c = h ? GetWindow(h, GW_CHILD) : nullptr; c; c = GetWindow(c, GW_HWNDNEXT)) {
             char cls[64] = {};
             GetClassNameA(c, cls, sizeof cls);
-            const LRESULT count =
-                lstrcmpiA(cls, "SysTabControl32") == 0 ? SendMessageA(c, TCM_GETITEMCOUNT, 0, 0) : 0;
+            const LRESULT count = lstrcmpiA(cls, "SysTabControl32") == 0
+                                      ? SendMessageA(c, TCM_GETITEMCOUNT, 0, 0)
+                                      : 0;
             if (count > most) {
                 most = count;
                 tab = c;
@@ -196,8 +197,8 @@ int main(int argc, char** argv) {
         // The tab's rectangle, asked for in the program's own memory.
         DWORD pid = 0;
         GetWindowThreadProcessId(tab, &pid);
-        HANDLE process = OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE,
-                                     FALSE, pid);
+        HANDLE process =
+            OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE, pid);
         if (!process) return 1;
         void* remote = VirtualAllocEx(process, nullptr, sizeof(RECT), MEM_COMMIT, PAGE_READWRITE);
         RECT r{};
