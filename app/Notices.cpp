@@ -1,6 +1,7 @@
 #include "app/Notices.h"
 
 #include "app/Controls.h"
+#include "app/EventLoop.h"
 #include "app/Settings.h"
 #include "app/modGUI.h"
 
@@ -77,8 +78,9 @@ struct CNotices::Notice {
     bool open = true;
 };
 
-CNotices::CNotices(IControlBackend& backend, CForm& owner, CSettings& settings)
-    : Now(LocalNow), backend_(backend), owner_(owner), settings_(settings) {}
+CNotices::CNotices(IControlBackend& backend, CForm& owner, CSettings& settings,
+                   CEventLoop* loop)
+    : Now(LocalNow), backend_(backend), owner_(owner), settings_(settings), loop_(loop) {}
 
 CNotices::~CNotices() = default;
 
@@ -89,7 +91,7 @@ CForm* CNotices::ShowNotice(int kind) {
     if (SettingsView{settings_}.DontShow(setting)) return nullptr;
     if (kind == kNoticeFinalProtect && !Open(kind).empty()) return nullptr;
 
-    auto n = std::make_unique<Notice>();
+    auto n = std::make_shared<Notice>();
     n->kind = kind;
     n->form = std::make_unique<CForm>(backend_, "frmMessage");
     CForm& frm = *n->form;
@@ -131,8 +133,16 @@ CForm* CNotices::ShowNotice(int kind) {
     };
     frm.Close = [this, self] { Finish(*self, false); };
     frm.Refresh();
-    frm.SetVisible(true);
     notices_.push_back(std::move(n));
+    if (!loop_) {
+        frm.SetVisible(true);
+        return &frm;
+    }
+    std::weak_ptr<Notice> later = notices_.back();
+    loop_->Post([later] {
+        if (auto shown = later.lock())
+            if (shown->open) shown->form->SetVisible(true);
+    });
     return &frm;
 }
 
@@ -166,7 +176,7 @@ std::vector<CForm*> CNotices::Open(int kind) const {
 
 void CNotices::Purge() {
     notices_.erase(std::remove_if(notices_.begin(), notices_.end(),
-                                  [](const std::unique_ptr<Notice>& n) { return !n->open; }),
+                                  [](const std::shared_ptr<Notice>& n) { return !n->open; }),
                    notices_.end());
 }
 

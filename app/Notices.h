@@ -10,6 +10,7 @@
 
 namespace zaza {
 
+class CEventLoop;
 class CForm;
 class CSettings;
 class IControlBackend;
@@ -34,7 +35,12 @@ std::string NoticeDateTime(int year, int month, int day, int hour, int minute, i
 class CNotices {
 public:
     // The main window owns the notices; everything must outlive the object.
-    CNotices(IControlBackend& backend, CForm& owner, CSettings& settings);
+    // With a loop a new notice comes into sight only when the loop next runs
+    // its events: one that the same event closes again (the protection tick
+    // opens and closes it while every fan has a mode) never flashes up or
+    // takes the focus. Without one it shows at once.
+    CNotices(IControlBackend& backend, CForm& owner, CSettings& settings,
+             CEventLoop* loop = nullptr);
     ~CNotices();
     CNotices(const CNotices&) = delete;
     CNotices& operator=(const CNotices&) = delete;
@@ -62,7 +68,10 @@ private:
     IControlBackend& backend_;
     CForm& owner_;
     CSettings& settings_;
-    std::vector<std::unique_ptr<Notice>> notices_;
+    CEventLoop* loop_;
+    // Shared so that a posted showing holds its notice weakly: it does
+    // nothing once the notice is freed.
+    std::vector<std::shared_ptr<Notice>> notices_;
 };
 
 } // namespace zaza

@@ -115,7 +115,7 @@ CZazaApp::CZazaApp(IControlBackend& backend, CEventLoop& loop, IAppShell& shell,
         const CControl* option = frmMain_->Find("chkWarningSound");
         sound_->WarningSound_Play(warning && option && option->Checked());
     };
-    notices_ = std::make_unique<CNotices>(backend_, *frmMain_, settings_);
+    notices_ = std::make_unique<CNotices>(backend_, *frmMain_, settings_, &loop_);
     fanControl_->ShowProtectionNotice = [this] { ShowNotice(kNoticeFinalProtect); };
     fanControl_->CloseProtectionNotice = [this] { notices_->Close(kNoticeFinalProtect); };
     editors_ = std::make_unique<CLimitEditors>(*this);

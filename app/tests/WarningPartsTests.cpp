@@ -2,6 +2,7 @@
 // sound, the interval editors' steps, and the notice windows with their
 // suppression settings.
 #include "app/Controls.h"
+#include "app/EventLoop.h"
 #include "app/LimitEditors.h"
 #include "app/Notices.h"
 #include "app/Settings.h"
@@ -210,6 +211,38 @@ TEST_F(NoticesTest, OneFinalProtectionNoticeAtATimeAndItsCloseLeavesTheOthers) {
     ASSERT_NE(again, nullptr);
     Ok(*again);
     EXPECT_NE(notices_.ShowNotice(kNoticeFinalProtect), nullptr);
+}
+
+// With the application's loop a notice comes into sight when the loop runs
+// its events next: one closed by the same event never shows at all.
+TEST(NoticesOnTheLoop, ANoticeClosedInTheEventThatOpenedItNeverShows) {
+    struct CountingBackend : CHeadlessBackend {
+        int shown = 0;
+        void FormChanged(CForm& f, Prop p) override {
+            if (p == Prop::Visible && f.Visible() && f.Name() == "frmMessage") ++shown;
+        }
+    } backend;
+    CManualClock clock;
+    CEventLoop loop(clock);
+    CForm owner(backend, "frmMain");
+    CSettings settings("Tranqo V5 notices test");
+    settings.DeleteAll();
+    CNotices notices(backend, owner, settings, &loop);
+
+    CForm* brief = notices.ShowNotice(kNoticeFinalProtect);
+    ASSERT_NE(brief, nullptr);
+    EXPECT_FALSE(brief->Visible());
+    EXPECT_EQ(notices.ShowNotice(kNoticeFinalProtect), nullptr) << "open, though not yet shown";
+    notices.Close(kNoticeFinalProtect);
+    loop.DoEvents();
+    EXPECT_EQ(backend.shown, 0);
+
+    CForm* kept = notices.ShowNotice(kNoticeFinalProtect);
+    ASSERT_NE(kept, nullptr);
+    loop.DoEvents();
+    EXPECT_TRUE(kept->Visible());
+    EXPECT_EQ(backend.shown, 1);
+    settings.DeleteAll();
 }
 
 } // namespace
