@@ -7,28 +7,53 @@
 //   ZazaWineHelper board NAME          the simulated board's fans from the
 //                                      shared state file (QUARN_SIM_STATE):
 //                                      one line "fanN drive D" per chip fan
-//   ZazaWineHelper page TITLE N        clicks the window's tab N (a press and
-//                                      release posted to the tab control)
-//   ZazaWineHelper move TITLE X Y      moves the window to screen point X, Y
+//   ZazaWineHelper kill TITLE          ends the window's process at once
+//                                      (as the task manager does)
+//   ZazaWineHelper kill-process EXE    ends every process of that file name
+//   ZazaWineHelper fault TITLE         posts the test-mode fault message
+//   ZazaWineHelper resume TITLE        sends the resume from sleep
+//   ZazaWineHelper firmware-reset NAME puts the default board's three fans in
+//                                      the chip's thermal cruise towards
+//                                      127 degrees (the fans slow to a stop)
+//   ZazaWineHelper modes NAME          one line "fanN mode M" per chip fan
+//                                      (0 manual, 1 thermal cruise)
+//   ZazaWineHelper process EXE SECONDS present|gone
+//                                      waits until a process of that file
+//                                      name runs, or none does
+//   ZazaWineHelper tab TITLE INDEX     selects a page of the window's tab
+//                                      control, as a click on its tab does
+//   ZazaWineHelper click TITLE CAPTION K
+//                                      clicks the K-th (0-based, left to
+//                                      right) button of that caption in sight
+//   ZazaWineHelper answer TITLE ID     chooses a button of a message box
+//                                      (1 OK, 6 Yes, 7 No)
+//   ZazaWineHelper front TITLE         brings a window to the front
+//   ZazaWineHelper corner TITLE        moves a window to the screen's
+//                                      bottom-right corner
 //   ZazaWineHelper point TITLE X Y     the screen point of client point X, Y
 //   ZazaWineHelper checked TITLE TEXT  1 or 0: the check box captioned TEXT
 //   ZazaWineHelper colours TITLE X Y SECONDS
-//                                      the colours of the control at client
-//                                      point X, Y (pixels), sampled inside
-//                                      its top-right corner every 100 ms, one
-//                                      RRGGBB line per change
+//                                      the colours of the text control at
+//                                      client point X, Y (pixels), sampled
+//                                      inside its top-right corner every
+//                                      100 ms, one RRGGBB line per change
 // Exit status 0 on success, 1 when the window or board is not there.
 #include "sim/SimHwMonitor.h"
 #include "sim/SimMachine.h"
 
 #include <windows.h>
 
+#include <tlhelp32.h>
+
 #include <commctrl.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -48,16 +73,131 @@ void Key(WORD vk, bool up) {
     Sleep(50);
 }
 
-void Click(int x, int y) {
-    SetCursorPos(x, y);
-    Sleep(100);
-    INPUT in[2];
-    std::memset(in, 0, sizeof in);
-    in[0].type = in[1].type = INPUT_MOUSE;
-    in[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
-    in[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
-    SendInput(2, in, sizeof in[0]);
-    Sleep(200);
+bool ProcessRuns(const char* exe) {
+    HANDLE snap = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    if (snap == INVALID_HANDLE_VALUE) return false;
+    PROCESSENTRY32 e;
+    e.dwSize = sizeof e;
+    bool found = false;
+    for (BOOL ok = Process32First(snap, &e); ok && !found; ok = Process32Next(snap, &e))
+        found = lstrcmpiA(e.szExeFile, exe) == 0;
+    CloseHandle(snap);
+    return found;
+}
+
+// The fan mode fields of the default board's chip (W83627THF): register and
+// shift of FAN1-FAN3, and their thermal cruise targets.
+struct ModeField {
+    uint8_t reg, shift, target;
+};
+constexpr ModeField kModeFields[3] = {{0x04, 2, 0x05}, {0x04, 4, 0x06}, {0x12, 1, 0x13}};
+
+// The scenarios of the fans' safety beyond the program's life; 2 when the
+// command is not one of them.
+int SafetyCommand(const std::string& what, int argc, char** argv) {
+    if (what == "kill" || what == "fault" || what == "resume") {
+        HWND h = Find(argv[2]);
+        if (!h) return 1;
+        if (what == "fault") {
+            PostMessageA(h, RegisterWindowMessageA("TranqoV5.TestFault"), 0, 0);
+        } else if (what == "resume") {
+            // A resume as the system reports it: the automatic one, then the
+            // one for a user who is present.
+            SendMessageA(h, WM_POWERBROADCAST, PBT_APMRESUMEAUTOMATIC, 0);
+            SendMessageA(h, WM_POWERBROADCAST, PBT_APMRESUMESUSPEND, 0);
+        } else {
+            DWORD pid = 0;
+            GetWindowThreadProcessId(h, &pid);
+            HANDLE p = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, pid);
+            if (!p) return 1;
+            const BOOL ended = TerminateProcess(p, 9);
+            WaitForSingleObject(p, 10000);
+            CloseHandle(p);
+            if (!ended) return 1;
+        }
+        return 0;
+    }
+    if (what == "firmware-reset" || what == "modes") {
+        std::string error;
+        auto machine = sim::CSimMachine::Load(argv[2], error);
+        if (!machine || !machine->HwMonitor()) {
+            std::fprintf(stderr, "%s\n", error.c_str());
+            return 1;
+        }
+        sim::CSimHwMonitor& chip = *machine->HwMonitor();
+        for (int fan = 0; fan < 3; ++fan) {
+            const ModeField& m = kModeFields[fan];
+            const uint8_t v = chip.Peek(0, m.reg);
+            if (what == "modes") {
+                std::printf("fan%d mode %d\n", fan + 1, (v >> m.shift) & 3);
+                continue;
+            }
+            chip.Poke(0, m.reg, static_cast<uint8_t>((v & ~(3u << m.shift)) | (1u << m.shift)));
+            chip.Poke(0, m.target, 0x7F);
+        }
+        return 0;
+    }
+    if (what == "kill-process") {
+        HANDLE snap = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+        if (snap == INVALID_HANDLE_VALUE) return 1;
+        PROCESSENTRY32 e;
+        e.dwSize = sizeof e;
+        int ended = 0;
+        for (BOOL ok = Process32First(snap, &e); ok; ok = Process32Next(snap, &e)) {
+            if (lstrcmpiA(e.szExeFile, argv[2]) != 0) continue;
+            if (HANDLE p = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, e.th32ProcessID)) {
+                if (TerminateProcess(p, 9)) ++ended;
+                WaitForSingleObject(p, 10000);
+                CloseHandle(p);
+            }
+        }
+        CloseHandle(snap);
+        return ended ? 0 : 1;
+    }
+    if (what == "process" && argc > 4) {
+        const bool present = std::strcmp(argv[4], "present") == 0;
+        const int seconds = std::atoi(argv[3]);
+        for (int i = 0; i <= seconds * 10; ++i) {
+            if (ProcessRuns(argv[2]) == present) return 0;
+            Sleep(100);
+        }
+        return 1;
+    }
+    return 2;
+}
+
+struct ButtonSearch {
+    std::string caption;
+    std::vector<std::pair<LONG, HWND>> found; // screen x, window
+};
+
+BOOL CALLBACK CollectButton(HWND h, LPARAM l) {
+    auto* search = reinterpret_cast<ButtonSearch*>(l);
+    char cls[32] = {}, text[128] = {};
+    GetClassNameA(h, cls, sizeof cls);
+    GetWindowTextA(h, text, sizeof text);
+    RECT r;
+    // Controls of the pages not shown lie far to the left of the window.
+    if (_stricmp(cls, "Button") == 0 && search->caption == text && IsWindowVisible(h) &&
+        GetWindowRect(h, &r) && r.left > -1000)
+        search->found.emplace_back(r.left, h);
+    return TRUE;
+}
+
+// The window's main tab control: the child tab control with the most tabs
+// (the fans' mode tabs have three).
+HWND MainTabControl(HWND parent) {
+    HWND best = nullptr;
+    LRESULT most = 0;
+    for (HWND t = FindWindowExA(parent, nullptr, WC_TABCONTROLA, nullptr); t;
+         t = FindWindowExA(parent, t, WC_TABCONTROLA, nullptr)) {
+        const LRESULT n = SendMessageA(t, TCM_GETITEMCOUNT, 0, 0);
+        if (n > most) {
+            most = n;
+            best = t;
+        }
+    }
+    return best;
 }
 
 struct ChildSearch {
@@ -144,7 +284,9 @@ COLORREF ScreenPixel(HWND control) {
 
 int main(int argc, char** argv) {
     if (argc < 3) {
-        std::fprintf(stderr, "usage: ZazaWineHelper wait|alt-f4|endsession|board ARG [SECONDS]\n");
+        std::fprintf(stderr, "usage: ZazaWineHelper wait|alt-f4|endsession|slow|board|tab|click|"
+                             "answer|front|corner|point|checked|colours|kill|kill-process|fault|resume|"
+                             "firmware-reset|modes|process ARG...\n");
         return 2;
     }
     const std::string what = argv[1];
@@ -175,49 +317,80 @@ int main(int argc, char** argv) {
         SendMessageA(h, WM_ENDSESSION, TRUE, 0);
         return 0;
     }
-    if (what == "page" && argc > 3) {
-        HWND h = Find(argv[2]);
-        // The window's page tabs: the tab control with the most tabs.
-        HWND tab = nullptr;
-        LRESULT most = 0;
-        for (HWND c = h ? GetWindow(h, GW_CHILD) : nullptr; c; c = GetWindow(c, GW_HWNDNEXT)) {
-            char cls[64] = {};
-            GetClassNameA(c, cls, sizeof cls);
-            const LRESULT count = lstrcmpiA(cls, "SysTabControl32") == 0
-                                      ? SendMessageA(c, TCM_GETITEMCOUNT, 0, 0)
-                                      : 0;
-            if (count > most) {
-                most = count;
-                tab = c;
-            }
-        }
-        if (!tab) return 1;
-        SetForegroundWindow(h);
-        Sleep(200);
-        // The tab's rectangle, asked for in the program's own memory.
-        DWORD pid = 0;
-        GetWindowThreadProcessId(tab, &pid);
-        HANDLE process =
-            OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE, pid);
-        if (!process) return 1;
-        void* remote = VirtualAllocEx(process, nullptr, sizeof(RECT), MEM_COMMIT, PAGE_READWRITE);
-        RECT r{};
-        SIZE_T got = 0;
-        const bool ok = remote &&
-                        SendMessageA(tab, TCM_GETITEMRECT, std::atoi(argv[3]),
-                                     reinterpret_cast<LPARAM>(remote)) &&
-                        ReadProcessMemory(process, remote, &r, sizeof r, &got) && got == sizeof r;
-        if (remote) VirtualFreeEx(process, remote, 0, MEM_RELEASE);
-        CloseHandle(process);
-        if (!ok) {
-            std::fprintf(stderr, "no rectangle of tab %s\n", argv[3]);
+    if (what == "slow") {
+        std::string error;
+        auto machine = sim::CSimMachine::Load(argv[2], error);
+        if (!machine || !machine->HwMonitor()) {
+            std::fprintf(stderr, "%s\n", error.c_str());
             return 1;
         }
-        // The press and release reach the tab control as the mouse's would.
-        const LPARAM at = MAKELPARAM((r.left + r.right) / 2, (r.top + r.bottom) / 2);
-        PostMessageA(tab, WM_LBUTTONDOWN, MK_LBUTTON, at);
-        PostMessageA(tab, WM_LBUTTONUP, 0, at);
-        Sleep(300);
+        for (uint8_t reg : {0x01, 0x03, 0x11})
+            machine->HwMonitor()->Poke(0, reg, 0x50);
+        return 0;
+    }
+    if (what == "board") {
+        std::string error;
+        auto machine = sim::CSimMachine::Load(argv[2], error);
+        if (!machine || !machine->HwMonitor()) {
+            std::fprintf(stderr, "%s\n", error.c_str());
+            return 1;
+        }
+        machine->HwMonitor()->Step();
+        for (int fan = 0; fan < 3; ++fan)
+            std::printf("fan%d drive %.4f\n", fan + 1, machine->HwMonitor()->FanDrive(fan));
+        return 0;
+    }
+    if (what == "tab" && argc > 3) {
+        HWND h = Find(argv[2]);
+        HWND tab = h ? MainTabControl(h) : nullptr;
+        if (!tab) return 1;
+        const int wanted = std::atoi(argv[3]);
+        // A click on each place of the tab row until the wanted tab is chosen.
+        for (int x = 6; x < 560; x += 8) {
+            if (SendMessageA(tab, TCM_GETCURSEL, 0, 0) == wanted) return 0;
+            PostMessageA(tab, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, 10));
+            PostMessageA(tab, WM_LBUTTONUP, 0, MAKELPARAM(x, 10));
+            Sleep(150);
+        }
+        return SendMessageA(tab, TCM_GETCURSEL, 0, 0) == wanted ? 0 : 1;
+    }
+    if (what == "click" && argc > 4) {
+        HWND h = Find(argv[2]);
+        if (!h) return 1;
+        ButtonSearch search;
+        search.caption = argv[3];
+        EnumChildWindows(h, CollectButton, reinterpret_cast<LPARAM>(&search));
+        std::sort(search.found.begin(), search.found.end());
+        const size_t k = static_cast<size_t>(std::atoi(argv[4]));
+        if (k >= search.found.size()) return 1;
+        // Posted: the click's handler may run for minutes.
+        PostMessageA(search.found[k].second, BM_CLICK, 0, 0);
+        return 0;
+    }
+    if (what == "answer" && argc > 3) {
+        HWND h = Find(argv[2]);
+        if (!h) return 1;
+        // Until the box is gone: one that is still opening may miss it.
+        for (int i = 0; i < 50 && IsWindow(h); ++i) {
+            PostMessageA(h, WM_COMMAND, static_cast<WPARAM>(std::atoi(argv[3])), 0);
+            Sleep(200);
+        }
+        return IsWindow(h) ? 1 : 0;
+    }
+    if (what == "front") {
+        HWND h = Find(argv[2]);
+        if (!h) return 1;
+        SetWindowPos(h, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+        SetForegroundWindow(h);
+        return 0;
+    }
+    if (what == "corner") {
+        HWND h = Find(argv[2]);
+        RECT r;
+        if (!h || !GetWindowRect(h, &r)) return 1;
+        const int w = r.right - r.left, hh = r.bottom - r.top;
+        SetWindowPos(h, HWND_TOP, GetSystemMetrics(SM_CXSCREEN) - w,
+                     GetSystemMetrics(SM_CYSCREEN) - hh, 0, 0, SWP_NOSIZE);
         return 0;
     }
     if (what == "point" && argc > 4) {
@@ -226,13 +399,6 @@ int main(int argc, char** argv) {
         POINT p{std::atoi(argv[3]), std::atoi(argv[4])};
         ClientToScreen(h, &p);
         std::printf("%ld %ld\n", static_cast<long>(p.x), static_cast<long>(p.y));
-        return 0;
-    }
-    if (what == "move" && argc > 4) {
-        HWND h = Find(argv[2]);
-        if (!h) return 1;
-        SetWindowPos(h, nullptr, std::atoi(argv[3]), std::atoi(argv[4]), 0, 0,
-                     SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
         return 0;
     }
     if (what == "checked" && argc > 3) {
@@ -263,28 +429,5 @@ int main(int argc, char** argv) {
         }
         return 0;
     }
-    if (what == "slow") {
-        std::string error;
-        auto machine = sim::CSimMachine::Load(argv[2], error);
-        if (!machine || !machine->HwMonitor()) {
-            std::fprintf(stderr, "%s\n", error.c_str());
-            return 1;
-        }
-        for (uint8_t reg : {0x01, 0x03, 0x11})
-            machine->HwMonitor()->Poke(0, reg, 0x50);
-        return 0;
-    }
-    if (what == "board") {
-        std::string error;
-        auto machine = sim::CSimMachine::Load(argv[2], error);
-        if (!machine || !machine->HwMonitor()) {
-            std::fprintf(stderr, "%s\n", error.c_str());
-            return 1;
-        }
-        machine->HwMonitor()->Step();
-        for (int fan = 0; fan < 3; ++fan)
-            std::printf("fan%d drive %.4f\n", fan + 1, machine->HwMonitor()->FanDrive(fan));
-        return 0;
-    }
-    return 2;
+    return SafetyCommand(what, argc, argv);
 }

@@ -7,6 +7,24 @@
 #               WORK_DIR/zaza-alt-f4.png), the fans are slowed from outside,
 #               Alt+F4 is typed: Zaza ends with every fan at full duty
 #   endsession  the same, ended by a log-off (WM_ENDSESSION)
+#   fault, fault-thread, fault-terminate
+#               Zaza runs in its test-fault mode (ZAZA_TEST_FAULT); with its
+#               guardian ended and the fans slowed from outside, the forced
+#               fault (an access violation on the window thread or in a thread
+#               of its own, an uncaught C++ exception) ends Zaza with every
+#               fan at full duty
+#   kill        Zaza is ended at once from outside: its guardian sets every
+#               fan to full duty and ends; a second run ended by Alt+F4 leaves
+#               no guardian behind
+#   resume      the chip's fan modes are reset from outside (the fans slow
+#               down), a resume from sleep reaches the window: the fan modes
+#               and the duties are back, and Alt+F4 still ends Zaza cleanly
+#   calibrate   the power fan is calibrated through the window: its Calibrate
+#               button clicked on the fan-control page, the question answered
+#               Yes; when the final message comes, the screen is kept as
+#               WORK_DIR/zaza-calibration.png (graph and table window), the
+#               message answered, the table and the fan's fields checked in
+#               the registry; then ended as alt-f4
 #   overheat    the board's CPU is scripted to heat to 90 degrees, with the
 #               power fan's control switched off in the settings: the
 #               final-protection notice shows, the CPU fan runs at full
@@ -14,7 +32,7 @@
 #               green, the warning sound option is on; screenshots of the
 #               five pages (WORK_DIR/overheat/page<N>.png, the first page
 #               again in each blink colour, page0-alarm.png, page0-normal.png);
-#               Alt+F4 then ends Zaza with every fan at full duty
+#               then ended as alt-f4
 set -u
 scenario=$1
 build=$2
@@ -28,6 +46,7 @@ fi
 
 fail() {
     echo "FAIL [$scenario]: $*" >&2
+    keep_prefix=1
     exit 1
 }
 
@@ -55,7 +74,10 @@ rm -rf "$work"
 mkdir -p "$work"
 cp -a "$template" "$work/prefix" || fail "cannot copy the Wine prefix"
 export WINEPREFIX=$work/prefix
-trap 'wineserver -k >/dev/null 2>&1' EXIT
+# A passed scenario leaves its screenshots and logs; its prefix (some
+# 600 MB) is kept only after a failure.
+keep_prefix=0
+trap 'wineserver -k >/dev/null 2>&1; [ "$keep_prefix" = 1 ] || rm -rf "$work/prefix"' EXIT
 
 ZAZA_DRVSETUP_TIMEOUT=15 bash "$app/install.sh" "$WINEPREFIX" "$build" >"$work/install.log" 2>&1 ||
     fail "install: $(cat "$work/install.log")"
@@ -88,11 +110,139 @@ helper="$build/bin/ZazaWineHelper.exe"
 drives() { wine "$helper" board "$board" | tr -d '\r'; }
 
 cd "$program" || fail "no program folder"
+
+# --- The fans' safety beyond the program's life -------------------------------
+start_zaza() {
+    wine Zaza.exe &
+    zaza=$!
+    wine "$helper" wait "Tranqo V5" 90 || fail "the main window did not show; messages: $(cat "$messages")"
+    wine "$helper" process ZazaGuardian.exe 30 present || fail "no guardian runs beside Zaza"
+    sleep 3
+}
+wait_zaza_end() {
+    for _ in $(seq 1 300); do
+        kill -0 "$zaza" 2>/dev/null || break
+        sleep 0.1
+    done
+    kill -0 "$zaza" 2>/dev/null && fail "Zaza.exe did not end"
+    wait "$zaza"
+    rc=$?
+}
+expect_full() { # what
+    drives >"$work/after.txt"
+    for n in 1 2 3; do
+        grep -q "^fan$n drive 1.0000$" "$work/after.txt" ||
+            fail "fan $n not at full duty $1: $(cat "$work/after.txt")"
+    done
+}
+slow_fans() {
+    wine "$helper" slow default || fail "cannot reach the shared board"
+    drives >"$work/before.txt"
+    grep -q "drive 1.0000" "$work/before.txt" && fail "fans not slowed: $(cat "$work/before.txt")"
+}
+safety_scenario() {
+    case $scenario in
+    fault*)
+        case $scenario in
+        fault) export ZAZA_TEST_FAULT=access-violation ;;
+        fault-thread) export ZAZA_TEST_FAULT=thread ;;
+        fault-terminate) export ZAZA_TEST_FAULT=terminate ;;
+        esac
+        start_zaza
+        # Only the fault handler may bring the fans back.
+        wine "$helper" kill-process ZazaGuardian.exe || fail "the guardian could not be ended"
+        slow_fans
+        wine "$helper" fault "Tranqo V5" || fail "no window for the fault"
+        wait_zaza_end
+        [ "$rc" -ne 0 ] || fail "a faulting Zaza.exe ended with status 0"
+        expect_full "after the fault"
+        ;;
+    kill)
+        start_zaza
+        slow_fans
+        wine "$helper" kill "Tranqo V5" || fail "Zaza.exe could not be ended"
+        wait_zaza_end
+        wine "$helper" process ZazaGuardian.exe 20 gone || fail "the guardian did not end"
+        expect_full "after Zaza was killed"
+        # A clean end: the guardian goes with Zaza.
+        start_zaza
+        slow_fans
+        wine "$helper" alt-f4 "Tranqo V5" || fail "no window for Alt+F4"
+        wait_zaza_end
+        [ "$rc" -eq 0 ] || fail "Zaza.exe ended with status $rc"
+        wine "$helper" process ZazaGuardian.exe 20 gone || fail "the guardian outlived a clean end"
+        expect_full "after the clean end"
+        ;;
+    resume)
+        start_zaza
+        wine "$helper" firmware-reset default || fail "cannot reach the shared board"
+        sleep 4
+        drives >"$work/reset.txt"
+        grep -q "drive 1.0000" "$work/reset.txt" &&
+            fail "the reset chip did not slow the fans: $(cat "$work/reset.txt")"
+        wine "$helper" modes default | tr -d '\r' >"$work/modes-reset.txt"
+        grep -q "mode 1" "$work/modes-reset.txt" || fail "modes not reset: $(cat "$work/modes-reset.txt")"
+        wine "$helper" resume "Tranqo V5" || fail "no window for the resume"
+        sleep 3
+        wine "$helper" modes default | tr -d '\r' >"$work/modes.txt"
+        for n in 1 2 3; do
+            grep -q "^fan$n mode 0$" "$work/modes.txt" ||
+                fail "fan $n not back in manual mode after the resume: $(cat "$work/modes.txt")"
+        done
+        # Uncalibrated fans: their mode holds them at full duty.
+        expect_full "after the resume"
+        wine "$helper" alt-f4 "Tranqo V5" || fail "no window for Alt+F4"
+        wait_zaza_end
+        [ "$rc" -eq 0 ] || fail "Zaza.exe ended with status $rc"
+        expect_full "after the end"
+        ;;
+    esac
+    [ -s "$messages" ] && fail "messages shown: $(cat "$messages")"
+    echo "PASS [$scenario]"
+    exit 0
+}
+case $scenario in
+fault | fault-thread | fault-terminate | kill | resume) safety_scenario ;;
+esac
+
 wine Zaza.exe &
 zaza=$!
 wine "$helper" wait "Tranqo V5" 90 || fail "the main window did not show; messages: $(cat "$messages")"
 sleep 3
 import -window root "$work/screen.png" 2>/dev/null && cp "$work/screen.png" "$root/zaza-$scenario.png"
+
+if [ "$scenario" = calibrate ]; then
+    wine "$helper" tab "Tranqo V5" 2 || fail "cannot open the fan-control page"
+    sleep 1
+    # The third fan's panel, the power fan, lies clear of the table window.
+    wine "$helper" click "Tranqo V5" Calibrate 2 || fail "no Calibrate button for the power fan"
+    wine "$helper" wait "Calibration Process..." 30 || fail "no question before the run"
+    wine "$helper" answer "Calibration Process..." 6 || fail "cannot answer the question"
+    started=$(date +%s)
+    wine "$helper" wait "Power FAN Information" 300 ||
+        fail "the run did not finish; messages: $(cat "$messages")"
+    echo "calibration run: $(($(date +%s) - started)) s" | tee "$work/calibration.txt"
+    wine "$helper" front "Fan Calibration" || fail "no table window"
+    wine "$helper" corner "Power FAN Information"
+    sleep 1
+    import -window root "$work/calibration.png" 2>/dev/null &&
+        cp "$work/calibration.png" "$root/zaza-calibration.png"
+    wine "$helper" answer "Power FAN Information" 1 || fail "cannot close the final message"
+    sleep 1
+    key='HKCU\Software\VB and VBA Program Settings\Tranqo V5'
+    wine reg query "$key\FAN3 PWM Table" 2>/dev/null | tr -d '\r' >"$work/table.txt"
+    entries=$(grep -cE '^ +[0-9]{3} +REG_SZ +[0-9]+$' "$work/table.txt")
+    [ "$entries" -eq 256 ] || fail "$entries table entries stored: $(head -5 "$work/table.txt")"
+    grep -qE '^ +255 +REG_SZ +[1-9][0-9]+$' "$work/table.txt" || fail "no speed at full duty"
+    grep -qE '^ +000 +REG_SZ +0$' "$work/table.txt" || fail "the fan turned at duty 0"
+    wine reg query "$key\FAN" 2>/dev/null | tr -d '\r' >"$work/fan.txt"
+    grep -qE '^ +FAN3_Calibrated +REG_SZ +1$' "$work/fan.txt" || fail "not marked calibrated"
+    # The board's power fan needs 45 % drive to start; the chip's drive has
+    # sixteen levels.
+    start=$(sed -n 's/^ *FAN3_StartUpPWM *REG_SZ *\([0-9]*\)$/\1/p' "$work/fan.txt")
+    [ -n "$start" ] && [ "$start" -ge 100 ] && [ "$start" -le 130 ] ||
+        fail "start-up duty '$start' is not where the fan starts"
+fi
 
 shot() { import -window root "$work/$1.png" 2>/dev/null || fail "no screenshot $1"; }
 
@@ -111,15 +261,15 @@ if [ "$scenario" = overheat ]; then
     [ "$(wine "$helper" checked "Tranqo V5" " Warning Sound Effect" | tr -d '\r')" = 1 ] ||
         fail "the warning sound option is off"
     # The notice goes below the main window so that the pages show whole.
-    wine "$helper" move Notice 297 598 || fail "cannot move the notice"
+    wine "$helper" corner Notice || fail "cannot move the notice"
     for page in 0 1 2 3 4; do
-        wine "$helper" page "Tranqo V5" $page || fail "no page $page"
+        wine "$helper" tab "Tranqo V5" $page || fail "no page $page"
         sleep 1
         shot page$page
     done
     # Back on the first page, shots until both colours of the blink are
     # caught (page0-alarm.png, page0-normal.png).
-    wine "$helper" page "Tranqo V5" 0 || fail "no page 0"
+    wine "$helper" tab "Tranqo V5" 0 || fail "no page 0"
     read -r x y < <(wine "$helper" point "Tranqo V5" 172 96 | tr -d '\r')
     for _ in $(seq 1 20); do
         shot page0-blink
@@ -133,19 +283,17 @@ if [ "$scenario" = overheat ]; then
     rm -f "$work/page0-blink.png"
     [ -f "$work/page0-alarm.png" ] && [ -f "$work/page0-normal.png" ] ||
         fail "no screenshot of each blink colour"
-    cp "$work/page0.png" "$root/zaza-$scenario.png"
-    wine "$helper" alt-f4 "Tranqo V5" || fail "no window for Alt+F4"
-else
-    # Spin-up left the fans at full; slow them from outside so the end must
-    # bring them back.
-    wine "$helper" slow "$board" || fail "cannot reach the shared board"
-    drives >"$work/before.txt"
-    grep -q "drive 1.0000" "$work/before.txt" && fail "fans not slowed: $(cat "$work/before.txt")"
+    cp "$work/page0-alarm.png" "$root/zaza-$scenario.png"
 fi
 
+# Spin-up left the fans at full; slow them from outside so the end must
+# bring them back.
+wine "$helper" slow "$board" || fail "cannot reach the shared board"
+drives >"$work/before.txt"
+grep -q "drive 1.0000" "$work/before.txt" && fail "fans not slowed: $(cat "$work/before.txt")"
+
 case $scenario in
-overheat) ;;
-alt-f4) wine "$helper" alt-f4 "Tranqo V5" || fail "no window for Alt+F4" ;;
+alt-f4 | calibrate | overheat) wine "$helper" alt-f4 "Tranqo V5" || fail "no window for Alt+F4" ;;
 endsession) wine "$helper" endsession "Tranqo V5" || fail "no window for the log-off" ;;
 *) fail "unknown scenario" ;;
 esac
