@@ -2,6 +2,7 @@
 
 #include "app/Calibration.h"
 #include "app/FanControl.h"
+#include "app/FanPage.h"
 #include "app/FanSafety.h"
 #include "app/FlatBinding.h"
 #include "app/LimitEditors.h"
@@ -121,6 +122,8 @@ CZazaApp::CZazaApp(IControlBackend& backend, CEventLoop& loop, IAppShell& shell,
     fanControl_->ShowProtectionNotice = [this] { ShowNotice(kNoticeFinalProtect); };
     fanControl_->CloseProtectionNotice = [this] { notices_->Close(kNoticeFinalProtect); };
     editors_ = std::make_unique<CLimitEditors>(*this);
+    fanPage_ = std::make_unique<CFanPage>(*this);
+    fanPage_->ShowNotice = [this](int kind) { ShowNotice(kind); };
     calibration_ = std::make_unique<CCalibration>(*this, shell_);
 }
 
@@ -147,20 +150,15 @@ void CZazaApp::InstallEvents() {
                 pic->Click = [box] { box->SetChecked(box->Checked() ? 0 : 1); };
     }
     if (CControl* exit = frm.Find("imgBall", 2)) exit->Click = [this] { End_Proc(); };
-    // The page switch: the selected page's controls come into sight, and the
-    // fan-control and information pages are prepared at their first visit
-    // (the fan-control page again after a failed preparation).
+    // The page switch: the selected page's controls come into sight, then the
+    // page is prepared (CFanPage::SSTab1_Click).
     if (CControl* tab = frm.Find("SSTab1")) {
         tab->Click = [this, tab] {
             const int page = tab->SelectedTab();
             main_->ShowPage(page);
             if (closing_) return;
             DiscoveryContext c = Context();
-            if (page == kPageTranqo && !tranqoTabReady_) tranqoTabReady_ = Initial_TranqoTab(c);
-            if (page == kPageInfo && !sysInfoShown_) {
-                ShowSysInfo(c);
-                sysInfoShown_ = true;
-            }
+            fanPage_->SSTab1_Click(page, c);
         };
     }
     frm.KeyUp = [this](int key, int shift) {
@@ -263,6 +261,7 @@ bool CZazaApp::Form_Load() {
     // The editors act on changes from here on: discovery and the settings
     // have given them their values.
     editors_->Attach();
+    fanPage_->LoadPositions();
 
     bool anyControllable = false;
     for (size_t i = 0; i < tables_.FanInfo.size() && i < 3; ++i)

@@ -26,6 +26,7 @@ class CFanControl;
 class CLimitEditors;
 class CNotices;
 class CWarningSound;
+class CFanPage;
 class IFanSafety;
 class CCalibration;
 
@@ -243,6 +244,8 @@ public:
     CEventLoop& Loop() { return loop_; }
     CDiagLog& DiagLog() { return *diag_; }
     CFanControl& FanControl() { return *fanControl_; }
+    // The fan-control page's handlers and the page switch.
+    CFanPage& FanPage() { return *fanPage_; }
     CMonitoring& Monitoring() { return *monitoring_; }
     CWarningSound& WarningSound() { return *sound_; }
     CNotices& Notices() { return *notices_; }
@@ -278,6 +281,7 @@ private:
     std::unique_ptr<CMainWindow> main_;
     std::unique_ptr<CDiagLog> diag_;
     std::unique_ptr<CFanControl> fanControl_;
+    std::unique_ptr<CFanPage> fanPage_;
     std::unique_ptr<CMonitoring> monitoring_;
     std::unique_ptr<CWarningSound> sound_;
     std::unique_ptr<CNotices> notices_;
@@ -292,8 +296,6 @@ private:
     bool hooked_ = false;
     bool endProcRan_ = false;
     bool fatalShown_ = false;
-    bool tranqoTabReady_ = false;
-    bool sysInfoShown_ = false;
     int trayIconId_ = 0;
     int rightPresses_ = 0;
 };

@@ -266,6 +266,12 @@ if [ "$scenario" = overheat ]; then
         wine "$helper" tab "Tranqo V5" $page || fail "no page $page"
         sleep 1
         shot page$page
+        if [ $page = 2 ]; then
+            # The first visit of the fan-control page reminds of the
+            # calibration; its OK closes it.
+            wine "$helper" click Notice OK 0 || fail "no calibration notice"
+            sleep 1
+        fi
     done
     # Back on the first page, shots until both colours of the blink are
     # caught (page0-alarm.png, page0-normal.png).
