@@ -334,7 +334,11 @@ CAboutWindow& CTrayOptions::OpenAbout() {
         AboutSources sources;
         sources.ExecutablePath = os::Os().ExecutablePath();
         sources.Readme = [this](std::string& bytes) {
-            return app_.Shell().LoadResourceBytes(kReadmeResource, kReadmeResourceType, bytes);
+            const std::vector<uint8_t> found =
+                app_.Shell().LoadResourceBytes(kReadmeResource, kReadmeResourceType);
+            if (found.empty()) return false;
+            bytes.assign(found.begin(), found.end());
+            return true;
         };
         about_ = std::make_unique<CAboutWindow>(app_.frmMain().Backend(), app_.Loop(), sources);
         CForm& main = app_.frmMain();

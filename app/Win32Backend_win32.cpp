@@ -822,6 +822,9 @@ void CWin32Backend::FormChanged(CForm& form, Prop p) {
         LONG style = GetWindowLongA(h, GWL_STYLE) & ~(framed | WS_POPUP);
         style |= form.Borderless() ? WS_POPUP : framed;
         SetWindowLongA(h, GWL_STYLE, style);
+        // A top-level window's owner lives in its parent slot.
+        SetWindowLongPtrA(h, GWLP_HWNDPARENT,
+                          reinterpret_cast<LONG_PTR>(form.Owner() ? Impl::Hwnd(*form.Owner()) : nullptr));
         SetWindowPos(h, nullptr, 0, 0, 0, 0,
                      SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
         break;
@@ -1066,6 +1069,11 @@ bool CWin32Backend::PumpPending() {
                 it->second->KeyPress(static_cast<int>(m.wParam));
         }
         DispatchMessageA(&m);
+        // A key released on a control (a button that has the focus) is the
+        // form's too, so that Esc reaches a window whose box was ticked.
+        if (m.message == WM_KEYUP)
+            if (CControl* c = impl_->ControlOf(m.hwnd))
+                if (c->Form().KeyUp) c->Form().KeyUp(static_cast<int>(m.wParam), Shift());
     }
     return true;
 }

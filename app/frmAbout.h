@@ -17,7 +17,6 @@ class CEventLoop;
 // The read-me text among the program's resources.
 constexpr const char* kReadmeResource = "Readme_1033";
 constexpr const char* kReadmeResourceType = "TextFile";
-constexpr int kKeyEscape = 27;
 
 // "major.minor.revision", the revision in two digits: "3.50.00".
 std::string AboutVersionText(int major, int minor, int revision);

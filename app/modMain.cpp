@@ -5,7 +5,10 @@
 #include "app/FanPage.h"
 #include "app/FanSafety.h"
 #include "app/FlatBinding.h"
+#include "app/LimitEditors.h"
+#include "app/Notices.h"
 #include "app/TrayOptions.h"
+#include "app/WarningSound.h"
 #include "app/frmAbout.h"
 #include "app/modGUI.h"
 #include "os/Os.h"
@@ -108,9 +111,27 @@ CZazaApp::CZazaApp(IControlBackend& backend, CEventLoop& loop, IAppShell& shell,
     g_current = this;
     InstallEvents();
     fanControl_ = std::make_unique<CFanControl>(*this);
+
+    // The warning sound follows the warning tick while its option is on; the
+    // sound list loads its choice (the settings select one at start).
+    sound_ = std::make_unique<CWarningSound>(*frmMain_, settings_, shell_);
+    sound_->Attach();
+    monitoring_->WarningSound = [this](bool warning) {
+        const CControl* option = frmMain_->Find("chkWarningSound");
+        sound_->WarningSound_Play(warning && option && option->Checked());
+    };
+    notices_ = std::make_unique<CNotices>(backend_, *frmMain_, settings_, &loop_);
+    fanControl_->ShowProtectionNotice = [this] { ShowNotice(kNoticeFinalProtect); };
+    fanControl_->CloseProtectionNotice = [this] { notices_->Close(kNoticeFinalProtect); };
+    editors_ = std::make_unique<CLimitEditors>(*this);
     fanPage_ = std::make_unique<CFanPage>(*this);
+    fanPage_->ShowNotice = [this](int kind) { ShowNotice(kind); };
     calibration_ = std::make_unique<CCalibration>(*this, shell_);
     trayOptions_ = std::make_unique<CTrayOptions>(*this);
+}
+
+void CZazaApp::ShowNotice(int kind) {
+    if (!closing_) notices_->ShowNotice(kind);
 }
 
 CZazaApp::~CZazaApp() {
@@ -240,6 +261,9 @@ bool CZazaApp::Form_Load() {
     if (ended_) return false;
     LoadSettingFromReg();
     if (ended_) return false;
+    // The editors act on changes from here on: discovery and the settings
+    // have given them their values.
+    editors_->Attach();
     fanPage_->LoadPositions();
 
     bool anyControllable = false;
@@ -516,6 +540,7 @@ void CZazaApp::EndProgram() {
                       &tmrMaintainSpeed, &tmrFinalProtect, &tmrUpdateCpuSpeed})
         t->SetEnabled(false);
     diag_->CloseFile();
+    if (notices_) notices_->CloseAll();
     for (CForm* w : AppWindows())
         w->SetVisible(false);
     loop_.Quit();

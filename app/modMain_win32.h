@@ -20,9 +20,12 @@ public:
     bool TrayIconAdd(CForm& frm, int iconId, const std::string& tip) override;
     void TrayIconDelete(CForm& frm, int iconId) override;
     void TrayIconModify(CForm& frm, int iconId, const std::string& tip) override;
+    bool PlaySoundImage(const std::vector<uint8_t>& image, unsigned flags) override;
     void StopSound() override;
-    bool LoadResourceBytes(const std::string& name, const std::string& type,
-                           std::string& bytes) override;
+    std::vector<uint8_t> LoadResourceBytes(const std::string& name,
+                                           const std::string& type) override;
+    bool OpenFileDialog(CForm& owner, const FileDialogRequest& request,
+                        std::string& path) override;
     int ScreenWidthTwips() const override { return backend_.ScreenWidthTwips(); }
     int ScreenHeightTwips() const override { return backend_.ScreenHeightTwips(); }
     int MsgBox(CForm& owner, const std::string& text, const std::string& caption,

@@ -15,8 +15,9 @@ using namespace zaza;
 TEST(AboutResources, TheReadmeIsATextFileResourceThatExplainsTheProgram) {
     CWin32Backend backend;
     CWin32AppShell shell(backend);
-    std::string bytes;
-    ASSERT_TRUE(shell.LoadResourceBytes(kReadmeResource, kReadmeResourceType, bytes));
+    const std::vector<uint8_t> found = shell.LoadResourceBytes(kReadmeResource, kReadmeResourceType);
+    ASSERT_FALSE(found.empty());
+    const std::string bytes(found.begin(), found.end());
     const std::string text = ReadmeText(bytes);
     for (const char* topic :
          {"Calibrat", "Simple", "Smart", "Manual", "Launch on Startup", "Always on Top",
@@ -25,7 +26,7 @@ TEST(AboutResources, TheReadmeIsATextFileResourceThatExplainsTheProgram) {
     // Every line end is CR LF for the text box.
     for (size_t at = text.find('\n'); at != std::string::npos; at = text.find('\n', at + 1))
         ASSERT_TRUE(at > 0 && text[at - 1] == '\r') << at;
-    EXPECT_FALSE(shell.LoadResourceBytes("Readme_1031", kReadmeResourceType, bytes));
+    EXPECT_TRUE(shell.LoadResourceBytes("Readme_1031", kReadmeResourceType).empty());
 }
 
 } // namespace

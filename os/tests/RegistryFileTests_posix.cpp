@@ -95,6 +95,24 @@ TEST_F(RegistryFileTest, DeleteValueTakesOneValueAndLeavesTheFileAloneWithoutIt)
     EXPECT_EQ(bytes(), before);
 }
 
+// The value is gone for a second reader of the file too.
+TEST_F(RegistryFileTest, DeleteValueKeepsTheKeyAndItsOtherValues) {
+    CFileRegistry r(path_);
+    r.Set(RegHive::CurrentUser, "S\\App\\General", "WavePath", os::kRegSz, "a.wav");
+    r.Set(RegHive::CurrentUser, "S\\App\\General", "WaveFile", os::kRegSz, "8");
+    ASSERT_EQ(r.DeleteValue(RegHive::CurrentUser, "s\\app\\GENERAL", "wavepath"), os::kOk);
+    std::string data;
+    CFileRegistry reader(path_);
+    EXPECT_EQ(reader.Get(RegHive::CurrentUser, "S\\App\\General", "WavePath", nullptr, data),
+              os::kErrFileNotFound);
+    ASSERT_EQ(reader.Get(RegHive::CurrentUser, "S\\App\\General", "WaveFile", nullptr, data),
+              os::kOk);
+    EXPECT_EQ(data, "8");
+    EXPECT_EQ(r.DeleteValue(RegHive::CurrentUser, "S\\App\\General", "WavePath"),
+              os::kErrFileNotFound);
+    EXPECT_EQ(r.DeleteValue(RegHive::CurrentUser, "S\\None", "x"), os::kErrFileNotFound);
+}
+
 TEST_F(RegistryFileTest, EnvironmentVariableRoutesThePlatformRegistryToTheFile) {
     ::setenv("QUARN_REGISTRY_FILE", path_.c_str(), 1);
     EXPECT_EQ(os::Os().RegistrySet(RegHive::CurrentUser, "S\\Env", "v", os::kRegSz, "file"),

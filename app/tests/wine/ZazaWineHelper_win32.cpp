@@ -41,6 +41,13 @@
 //                                      notification area
 //   ZazaWineHelper runvalue NAME       prints the current user's auto-start
 //                                      value NAME; status 1 when it is missing
+//   ZazaWineHelper point TITLE X Y     the screen point of client point X, Y
+//   ZazaWineHelper checked TITLE TEXT  1 or 0: the check box captioned TEXT
+//   ZazaWineHelper colours TITLE X Y SECONDS
+//                                      the colours of the text control at
+//                                      client point X, Y (pixels), sampled
+//                                      inside its top-right corner every
+//                                      100 ms, one RRGGBB line per change
 // Exit status 0 on success, 1 when the window or board is not there.
 #include "sim/SimHwMonitor.h"
 #include "sim/SimMachine.h"
@@ -228,22 +235,30 @@ void ClickAt(HWND window, POINT client) {
 }
 
 struct ChildSearch {
+    const char* cls;
     const char* text;
     HWND found;
 };
 
-BOOL CALLBACK MatchChild(HWND h, LPARAM l) {
-    auto* s = reinterpret_cast<ChildSearch*>(l);
-    char buf[256];
-    GetWindowTextA(h, buf, sizeof buf);
-    if (std::strcmp(buf, s->text) != 0 || !IsWindowVisible(h)) return TRUE;
+BOOL CALLBACK FindChild(HWND h, LPARAM l) {
+    ChildSearch* s = reinterpret_cast<ChildSearch*>(l);
+    if (!IsWindowVisible(h)) return TRUE;
+    char buf[256] = {};
+    if (s->cls) {
+        GetClassNameA(h, buf, sizeof buf);
+        if (lstrcmpiA(buf, s->cls) != 0) return TRUE;
+    }
+    if (s->text) {
+        GetWindowTextA(h, buf, sizeof buf);
+        if (std::strcmp(buf, s->text) != 0) return TRUE;
+    }
     s->found = h;
     return FALSE;
 }
 
-HWND Child(HWND parent, const char* text) {
-    ChildSearch s{text, nullptr};
-    EnumChildWindows(parent, MatchChild, reinterpret_cast<LPARAM>(&s));
+HWND Child(HWND parent, const char* cls, const char* text) {
+    ChildSearch s{cls, text, nullptr};
+    EnumChildWindows(parent, FindChild, reinterpret_cast<LPARAM>(&s));
     return s.found;
 }
 
@@ -256,12 +271,66 @@ POINT Middle(HWND parent, HWND child) {
     return p;
 }
 
+struct LabelSearch {
+    POINT at;
+    HWND found;
+    long area;
+};
+
+BOOL CALLBACK FindLabel(HWND h, LPARAM l) {
+    LabelSearch* s = reinterpret_cast<LabelSearch*>(l);
+    char cls[64] = {};
+    GetClassNameA(h, cls, sizeof cls);
+    RECT r;
+    if (lstrcmpiA(cls, "Static") != 0 || !IsWindowVisible(h) || !GetWindowRect(h, &r) ||
+        !PtInRect(&r, s->at))
+        return TRUE;
+    const long area = static_cast<long>(r.right - r.left) * (r.bottom - r.top);
+    if (!s->found || area < s->area) {
+        s->found = h;
+        s->area = area;
+    }
+    return TRUE;
+}
+
+// The colour inside the control's top-right corner as the screen shows it
+// (copied off the screen: a window's own device context cannot be read).
+COLORREF ScreenPixel(HWND control) {
+    RECT r;
+    if (!GetWindowRect(control, &r)) return CLR_INVALID;
+    BITMAPINFO bi;
+    std::memset(&bi, 0, sizeof bi);
+    bi.bmiHeader.biSize = sizeof bi.bmiHeader;
+    bi.bmiHeader.biWidth = 1;
+    bi.bmiHeader.biHeight = 1;
+    bi.bmiHeader.biPlanes = 1;
+    bi.bmiHeader.biBitCount = 32;
+    void* bits = nullptr;
+    HDC screen = GetDC(nullptr);
+    HDC mem = CreateCompatibleDC(screen);
+    HBITMAP bmp = CreateDIBSection(mem, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+    COLORREF c = CLR_INVALID;
+    if (bmp && bits) {
+        HGDIOBJ old = SelectObject(mem, bmp);
+        if (BitBlt(mem, 0, 0, 1, 1, screen, r.right - 3, r.top + 2, SRCCOPY)) {
+            const uint32_t px = *static_cast<uint32_t*>(bits);
+            c = RGB((px >> 16) & 0xFF, (px >> 8) & 0xFF, px & 0xFF);
+        }
+        SelectObject(mem, old);
+    }
+    if (bmp) DeleteObject(bmp);
+    DeleteDC(mem);
+    ReleaseDC(nullptr, screen);
+    return c;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     if (argc < 3 && !(argc == 2 && std::strcmp(argv[1], "click-tray") == 0)) {
         std::fprintf(stderr, "usage: ZazaWineHelper wait|alt-f4|endsession|slow|board|tab|click|"
-                             "answer|front|corner|kill|kill-process|fault|resume|"
+                             "answer|front|corner|point|checked|colours|press|click-at|key|gone|height|"
+                             "click-tray|runvalue|kill|kill-process|fault|resume|"
                              "firmware-reset|modes|process ARG...\n");
         return 2;
     }
@@ -371,7 +440,7 @@ int main(int argc, char** argv) {
     }
     if (what == "press" && argc > 3) {
         HWND h = Find(argv[2]);
-        HWND c = h ? Child(h, argv[3]) : nullptr;
+        HWND c = h ? Child(h, nullptr, argv[3]) : nullptr;
         if (!c) return 1;
         ClickAt(h, Middle(h, c));
         return 0;
@@ -439,6 +508,42 @@ int main(int argc, char** argv) {
         RegCloseKey(key);
         if (rc != ERROR_SUCCESS) return 1;
         std::printf("%s %s\n", type == REG_SZ ? "REG_SZ" : "other", data);
+        return 0;
+    }
+    if (what == "point" && argc > 4) {
+        HWND h = Find(argv[2]);
+        if (!h) return 1;
+        POINT p{std::atoi(argv[3]), std::atoi(argv[4])};
+        ClientToScreen(h, &p);
+        std::printf("%ld %ld\n", static_cast<long>(p.x), static_cast<long>(p.y));
+        return 0;
+    }
+    if (what == "checked" && argc > 3) {
+        HWND h = Find(argv[2]);
+        HWND box = h ? Child(h, "Button", argv[3]) : nullptr;
+        if (!box) return 1;
+        std::printf("%d\n", SendMessageA(box, BM_GETCHECK, 0, 0) == BST_CHECKED ? 1 : 0);
+        return 0;
+    }
+    if (what == "colours" && argc > 5) {
+        HWND h = Find(argv[2]);
+        if (!h) return 1;
+        POINT p{std::atoi(argv[3]), std::atoi(argv[4])};
+        // The smallest visible text control there (the tab control lies
+        // under the page's controls).
+        ClientToScreen(h, &p);
+        LabelSearch search{p, nullptr, 0};
+        EnumChildWindows(h, FindLabel, reinterpret_cast<LPARAM>(&search));
+        HWND c = search.found;
+        if (!c) return 1;
+        COLORREF last = CLR_INVALID;
+        for (int i = 0; i < std::atoi(argv[5]) * 10; ++i) {
+            const COLORREF now = ScreenPixel(c);
+            if (now != last && now != CLR_INVALID)
+                std::printf("%02x%02x%02x\n", GetRValue(now), GetGValue(now), GetBValue(now));
+            last = now;
+            Sleep(100);
+        }
         return 0;
     }
     return SafetyCommand(what, argc, argv);

@@ -33,6 +33,14 @@
 #               closed with Esc; the tab area expanded and collapsed
 #               (WORK_DIR/zaza-expanded.png); the hide button and a click on the tray
 #               icon take the window away and bring it back
+#   overheat    the board's CPU is scripted to heat to 90 degrees, with the
+#               power fan's control switched off in the settings: the
+#               final-protection notice shows, the CPU fan runs at full
+#               duty as the board says, the CPU temperature blinks red and
+#               green, the warning sound option is on; screenshots of the
+#               five pages (WORK_DIR/overheat/page<N>.png, the first page
+#               again in each blink colour, page0-alarm.png, page0-normal.png);
+#               then ended as alt-f4
 set -u
 scenario=$1
 build=$2
@@ -46,6 +54,7 @@ fi
 
 fail() {
     echo "FAIL [$scenario]: $*" >&2
+    keep_prefix=1
     exit 1
 }
 
@@ -73,7 +82,10 @@ rm -rf "$work"
 mkdir -p "$work"
 cp -a "$template" "$work/prefix" || fail "cannot copy the Wine prefix"
 export WINEPREFIX=$work/prefix
-trap 'wineserver -k >/dev/null 2>&1' EXIT
+# A passed scenario leaves its screenshots and logs; its prefix (some
+# 600 MB) is kept only after a failure.
+keep_prefix=0
+trap 'wineserver -k >/dev/null 2>&1; [ "$keep_prefix" = 1 ] || rm -rf "$work/prefix"' EXIT
 
 ZAZA_DRVSETUP_TIMEOUT=15 bash "$app/install.sh" "$WINEPREFIX" "$build" >"$work/install.log" 2>&1 ||
     fail "install: $(cat "$work/install.log")"
@@ -82,14 +94,28 @@ program="$WINEPREFIX/drive_c/Program Files/Velto/Zaza"
 [ -f "$WINEPREFIX/drive_c/Program Files/Velto/Common/QuarnA.dll" ] || fail "QuarnA.dll not installed"
 
 winpath() { echo "Z:${1//\//\\}"; }
-export QUARN_SIM_BOARD=default
+board=default
+if [ "$scenario" = overheat ]; then
+    # The default board whose CPU (CPUTIN, the chip's temperature 2) heats
+    # to 90 degrees from the board's 15th second on.
+    sed 's/^temp2.lag_s = .*/temp2.lag_s = 4/' "$app/../sim/boards/default.board" >"$work/overheat.board"
+    echo "temp2.events = 15:90:5" >>"$work/overheat.board"
+    board=$(winpath "$work/overheat.board")
+    # Settings of this board in which the user switched the power fan's
+    # control off: the protection notice then stays up.
+    settings='HKCU\Software\VB and VBA Program Settings\Tranqo V5'
+    wine reg add "$settings\General" /v "Model Name" /d 865PE-NEO /f >/dev/null 2>&1 &&
+        wine reg add "$settings\FAN" /v FAN3_FanMode /d 0 /f >/dev/null 2>&1 ||
+        fail "cannot preset the settings"
+fi
+export QUARN_SIM_BOARD=$board
 export QUARN_SIM_STATE=$(winpath "$work/board.state")
 messages=$work/messages.log
 : >"$messages"
 export QUARN_MSGBOX_LOG=$(winpath "$messages")
 helper="$build/bin/ZazaWineHelper.exe"
 
-drives() { wine "$helper" board default | tr -d '\r'; }
+drives() { wine "$helper" board "$board" | tr -d '\r'; }
 
 cd "$program" || fail "no program folder"
 
@@ -226,9 +252,57 @@ if [ "$scenario" = calibrate ]; then
         fail "start-up duty '$start' is not where the fan starts"
 fi
 
+shot() { import -window root "$work/$1.png" 2>/dev/null || fail "no screenshot $1"; }
+
+if [ "$scenario" = overheat ]; then
+    wine "$helper" wait Notice 120 || fail "no final-protection notice; messages: $(cat "$messages")"
+    sleep 1
+    shot notice
+    # The CPU fan is the chip's fan 2.
+    drives >"$work/hot.txt"
+    grep -q "^fan2 drive 1.0000$" "$work/hot.txt" || fail "CPU fan not at full: $(cat "$work/hot.txt")"
+    # The CPU temperature's value label (the first row's, client point
+    # 130, 96) alternates between the alarm and the normal colours.
+    wine "$helper" colours "Tranqo V5" 130 96 3 | tr -d '\r' >"$work/blink.txt"
+    grep -qx ff0000 "$work/blink.txt" && grep -qx 88ff88 "$work/blink.txt" ||
+        fail "the CPU temperature does not blink: $(tr '\n' ' ' <"$work/blink.txt")"
+    [ "$(wine "$helper" checked "Tranqo V5" " Warning Sound Effect" | tr -d '\r')" = 1 ] ||
+        fail "the warning sound option is off"
+    # The notice goes below the main window so that the pages show whole.
+    wine "$helper" corner Notice || fail "cannot move the notice"
+    for page in 0 1 2 3 4; do
+        wine "$helper" tab "Tranqo V5" $page || fail "no page $page"
+        sleep 1
+        shot page$page
+        if [ $page = 2 ]; then
+            # The first visit of the fan-control page reminds of the
+            # calibration; its OK closes it.
+            wine "$helper" click Notice OK 0 || fail "no calibration notice"
+            sleep 1
+        fi
+    done
+    # Back on the first page, shots until both colours of the blink are
+    # caught (page0-alarm.png, page0-normal.png).
+    wine "$helper" tab "Tranqo V5" 0 || fail "no page 0"
+    read -r x y < <(wine "$helper" point "Tranqo V5" 172 96 | tr -d '\r')
+    for _ in $(seq 1 20); do
+        shot page0-blink
+        case $(convert "$work/page0-blink.png" -format "%[hex:p{$x,$y}]" info: 2>/dev/null) in
+        FF0000*) mv "$work/page0-blink.png" "$work/page0-alarm.png" ;;
+        88FF88*) mv "$work/page0-blink.png" "$work/page0-normal.png" ;;
+        esac
+        [ -f "$work/page0-alarm.png" ] && [ -f "$work/page0-normal.png" ] && break
+        sleep 0.$((RANDOM % 4 + 1))
+    done
+    rm -f "$work/page0-blink.png"
+    [ -f "$work/page0-alarm.png" ] && [ -f "$work/page0-normal.png" ] ||
+        fail "no screenshot of each blink colour"
+    cp "$work/page0-alarm.png" "$root/zaza-$scenario.png"
+fi
+
 # Spin-up left the fans at full; slow them from outside so the end must
 # bring them back.
-wine "$helper" slow default || fail "cannot reach the shared board"
+wine "$helper" slow "$board" || fail "cannot reach the shared board"
 drives >"$work/before.txt"
 grep -q "drive 1.0000" "$work/before.txt" && fail "fans not slowed: $(cat "$work/before.txt")"
 
@@ -279,7 +353,7 @@ options_steps() {
 }
 
 case $scenario in
-alt-f4 | calibrate) wine "$helper" alt-f4 "Tranqo V5" || fail "no window for Alt+F4" ;;
+alt-f4 | calibrate | overheat) wine "$helper" alt-f4 "Tranqo V5" || fail "no window for Alt+F4" ;;
 options)
     options_steps
     wine "$helper" alt-f4 "Tranqo V5" || fail "no window for Alt+F4"
