@@ -1,12 +1,23 @@
 #!/usr/bin/env bash
 # One scenario of Zaza.exe under Wine and Xvfb, in a prefix of its own that
 # app/install.sh lays out, on the default simulated board shared through a
-# state file with the helper that reads the board from outside:
+# state file with the helper (ZazaWineHelper.exe) that drives the window and
+# reads the board from outside:
 #   zaza_scenario.sh SCENARIO BUILD_DIR WORK_DIR
-#   alt-f4      Zaza starts, shows its window (screenshot kept as
-#               WORK_DIR/zaza-alt-f4.png), the fans are slowed from outside,
-#               Alt+F4 is typed: Zaza ends with every fan at full duty
-#   endsession  the same, ended by a log-off (WM_ENDSESSION)
+#   alt-f4       Zaza starts, shows its window (screenshot kept as
+#                WORK_DIR/zaza-alt-f4.png), the fans are slowed from outside,
+#                Alt+F4 is typed: Zaza ends with every fan at full duty
+#   endsession   the same, ended by a log-off (WM_ENDSESSION)
+#   exit-button  the same, ended by a click on the exit title button
+#   first-start  a first start on a new board: what the window shows and what
+#                is written to the registry; settings changed through the
+#                window, exit, and a second start that shows them all again
+#   modes        a calibrated fan under control in the Simple, Smart and
+#                Manual modes, each holding the fan where the mode says
+#   screenshots  each page of the main window, cropped to the window, into
+#                ZAZA_SHOTS_DIR (default WORK_DIR/zaza-screenshots)
+# Each scenario's files stay in WORK_DIR/SCENARIO (registry dumps, board
+# readings, screenshots).
 set -u
 scenario=$1
 build=$2
@@ -18,18 +29,57 @@ if [ -z "${DISPLAY:-}" ]; then
     exec xvfb-run -a -s "-screen 0 1024x768x24" bash "$0" "$@"
 fi
 
+# What the window cannot do yet: a check of one of these that does not hold
+# is reported as pending instead of failing the scenario (and one that holds
+# asks to be taken off the list).
+#   interval, limit, tray  the editors' and the tray list's changes are saved
+#   position               dragging the window moves it and saves the place
+#   mode-tab               the fan's saved mode selects its tab, and the tab
+#                          keeps the mode the fan runs in
+pending=" ${ZAZA_PENDING-interval limit tray position mode-tab} "
+
 fail() {
     echo "FAIL [$scenario]: $*" >&2
     exit 1
+}
+
+# expect WHAT MESSAGE COMMAND...: the command must succeed.
+pending_seen=" "
+pending_failed=" "
+expect() {
+    local what=$1 message=$2
+    shift 2
+    case $pending$pending_seen in *" $what "*" $what "*) ;; *" $what "*) pending_seen="$pending_seen$what " ;; esac
+    "$@" && return 0
+    case $pending in
+    *" $what "*)
+        echo "PENDING [$scenario] $what: $message"
+        pending_failed="$pending_failed$what "
+        ;;
+    *) fail "$message" ;;
+    esac
+}
+# At the end: the pending checks that held every time.
+pass() {
+    for what in $pending_seen; do
+        case $pending_failed in *" $what "*) ;; *)
+            echo "NOTE [$scenario]: '$what' works now: take it off the pending list" ;;
+        esac
+    done
+    echo "PASS [$scenario]"
 }
 
 export WINEDEBUG=-all
 export WINEARCH=win32
 export WINEDLLOVERRIDES="mscoree,mshtml="
 
-# A bare prefix is made once; each scenario installs into a copy of it.
+# --- The prefix --------------------------------------------------------------
+# A bare prefix is made once, and the suite installed into a copy of it once
+# per build (drvsetup's driver step waits for its limit under Wine); each
+# scenario runs in a copy of that.
 mkdir -p "$root"
 template=$root/template
+installed=$root/installed
 (
     flock 9
     if [ ! -f "$template/.quarn-ready" ]; then
@@ -40,17 +90,24 @@ template=$root/template
         WINEPREFIX=$template wineserver -w
         touch "$template/.quarn-ready"
     fi
-) 9>"$root/template.lock"
+    stamp=$(cd "$build" && cat bin/*.dll bin/*.exe bin/*.inf bin/*.ini app/assets/Pics/* 2>/dev/null |
+        md5sum | cut -d' ' -f1)
+    if [ "$(cat "$installed/.quarn-installed" 2>/dev/null)" != "$stamp" ]; then
+        rm -rf "$installed"
+        cp -a "$template" "$installed" || fail "cannot copy the Wine prefix"
+        ZAZA_DRVSETUP_TIMEOUT=15 bash "$app/install.sh" "$installed" "$build" \
+            >"$root/install.log" 2>&1 || fail "install: $(cat "$root/install.log")"
+        echo "$stamp" >"$installed/.quarn-installed"
+    fi
+) 9>"$root/template.lock" || exit 1
 
 work=$root/$scenario
 rm -rf "$work"
 mkdir -p "$work"
-cp -a "$template" "$work/prefix" || fail "cannot copy the Wine prefix"
+cp -a "$installed" "$work/prefix" || fail "cannot copy the Wine prefix"
 export WINEPREFIX=$work/prefix
 trap 'wineserver -k >/dev/null 2>&1' EXIT
 
-ZAZA_DRVSETUP_TIMEOUT=15 bash "$app/install.sh" "$WINEPREFIX" "$build" >"$work/install.log" 2>&1 ||
-    fail "install: $(cat "$work/install.log")"
 program="$WINEPREFIX/drive_c/Program Files/Velto/Zaza"
 [ -f "$program/Zaza.exe" ] || fail "Zaza.exe not installed"
 [ -f "$WINEPREFIX/drive_c/Program Files/Velto/Common/QuarnA.dll" ] || fail "QuarnA.dll not installed"
@@ -61,42 +118,374 @@ export QUARN_SIM_STATE=$(winpath "$work/board.state")
 messages=$work/messages.log
 : >"$messages"
 export QUARN_MSGBOX_LOG=$(winpath "$messages")
-helper="$build/bin/ZazaWineHelper.exe"
+helper_exe="$build/bin/ZazaWineHelper.exe"
+title="Tranqo V5"
+# The default board's model as the program reads it (its settings are kept
+# only for that model).
+board_model=865PE-NEO
+settings_key='HKCU\Software\VB and VBA Program Settings\Tranqo V5'
+run_key='HKCU\Software\Microsoft\Windows\CurrentVersion\Run'
 
-drives() { wine "$helper" board default | tr -d '\r'; }
+helper() { wine "$helper_exe" "$@" | tr -d '\r'; }
+drives() { helper board default; }
 
-cd "$program" || fail "no program folder"
-wine Zaza.exe &
-zaza=$!
-wine "$helper" wait "Tranqo V5" 90 || fail "the main window did not show; messages: $(cat "$messages")"
-sleep 3
-import -window root "$work/screen.png" 2>/dev/null && cp "$work/screen.png" "$root/zaza-$scenario.png"
+# --- Steps shared by the scenarios -------------------------------------------
+start_zaza() {
+    (cd "$program" && exec wine Zaza.exe) &
+    zaza=$!
+    helper wait "$title" 90 || fail "the main window did not show; messages: $(cat "$messages")"
+    sleep 2
+}
 
-# Spin-up left the fans at full; slow them from outside so the end must
+# Waits for Zaza.exe to end by itself, with status 0.
+wait_zaza_end() {
+    for _ in $(seq 1 300); do
+        kill -0 "$zaza" 2>/dev/null || break
+        sleep 0.1
+    done
+    kill -0 "$zaza" 2>/dev/null && fail "Zaza.exe did not end"
+    wait "$zaza"
+    local rc=$?
+    [ "$rc" -eq 0 ] || fail "Zaza.exe ended with status $rc"
+}
+
+# end_zaza HOW: alt-f4, endsession or exit-button, then the end.
+end_zaza() {
+    case $1 in
+    alt-f4) helper alt-f4 "$title" || fail "no window for Alt+F4" ;;
+    endsession) helper endsession "$title" || fail "no window for the log-off" ;;
+    exit-button) helper click "imgBall#2" || fail "cannot click the exit button" ;;
+    esac
+    wait_zaza_end
+}
+
+# Spin-up left the fans at full; slow them from outside so that the end must
 # bring them back.
-wine "$helper" slow default || fail "cannot reach the shared board"
-drives >"$work/before.txt"
-grep -q "drive 1.0000" "$work/before.txt" && fail "fans not slowed: $(cat "$work/before.txt")"
+slow_fans() {
+    helper slow default || fail "cannot reach the shared board"
+    drives >"$work/before.txt"
+    grep -q "drive 1.0000" "$work/before.txt" && fail "fans not slowed: $(cat "$work/before.txt")"
+}
+
+expect_full_duty() {
+    drives >"$work/after.txt"
+    for n in 1 2 3; do
+        grep -q "^fan$n drive 1.0000$" "$work/after.txt" ||
+            fail "fan $n not at full duty after the end: $(cat "$work/after.txt")"
+    done
+}
+
+expect_no_messages() {
+    [ -s "$messages" ] && fail "messages shown: $(cat "$messages")"
+    return 0
+}
+
+shot() { import -window root "$work/$1.png" 2>/dev/null; }
+
+# The settings as "SECTION\KEY=VALUE" lines, from the registry of the prefix.
+dump_settings() {
+    wine reg query "$settings_key" /s 2>/dev/null | tr -d '\r' | awk '
+        /^HKEY_/ { n = split($0, p, "\\"); section = p[n]; next }
+        /REG_SZ/ { line = $0; sub(/^ +/, "", line)
+                   i = index(line, "    REG_SZ"); key = substr(line, 1, i - 1)
+                   value = substr(line, i + 10); sub(/^ +/, "", value)
+                   print section "\\" key "=" value }' >"$work/$1"
+}
+setting() { KEY="$2=" awk 'index($0, ENVIRON["KEY"]) == 1 { print substr($0, length(ENVIRON["KEY"]) + 1) }' "$work/$1"; }
+run_value() { wine reg query "$run_key" /v Tranqo 2>/dev/null | tr -d '\r' | sed -n 's/^ *Tranqo *REG_SZ *//p'; }
+
+# seed_settings FILE: "SECTION\KEY=VALUE" lines into the registry.
+seed_settings() {
+    local reg=$work/seed.reg
+    {
+        echo REGEDIT4
+        awk -v root='HKEY_CURRENT_USER\\Software\\VB and VBA Program Settings\\Tranqo V5' '
+            { i = index($0, "\\"); j = index($0, "=")
+              section = substr($0, 1, i - 1); key = substr($0, i + 1, j - i - 1)
+              if (section != last) { print ""; print "[" root "\\" section "]"; last = section }
+              printf "\"%s\"=\"%s\"\n", key, substr($0, j + 1) }' "$1"
+    } >"$reg"
+    wine reg import "$(winpath "$reg")" >/dev/null 2>&1 || fail "cannot seed the settings"
+}
+
+# field CONTROL FIELD: one field of what the control shows ("checked", "text" ...).
+field() {
+    local line
+    line=$(helper show "$1")
+    case $2 in
+    text) echo "${line#* text=}" ;;
+    item) echo "$line" | sed -n 's/.* item=\(.*\) text=.*/\1/p' ;;
+    *) echo "$line" | tr ' ' '\n' | sed -n "s/^$2=//p" ;;
+    esac
+}
+
+# --- Exit paths ----------------------------------------------------------------
+exit_scenario() {
+    start_zaza
+    shot screen && cp "$work/screen.png" "$root/zaza-$scenario.png"
+    slow_fans
+    end_zaza "$1"
+    expect_full_duty
+    expect_no_messages
+}
 
 case $scenario in
-alt-f4) wine "$helper" alt-f4 "Tranqo V5" || fail "no window for Alt+F4" ;;
-endsession) wine "$helper" endsession "Tranqo V5" || fail "no window for the log-off" ;;
-*) fail "unknown scenario" ;;
+alt-f4 | endsession | exit-button)
+    exit_scenario "$scenario"
+    pass
+    exit 0
+    ;;
 esac
 
-for _ in $(seq 1 300); do
-    kill -0 "$zaza" 2>/dev/null || break
-    sleep 0.1
-done
-kill -0 "$zaza" 2>/dev/null && fail "Zaza.exe did not end"
-wait "$zaza"
-rc=$?
-[ "$rc" -eq 0 ] || fail "Zaza.exe ended with status $rc"
+# --- First start and second start ----------------------------------------------
+# expect_shows CONTROL FIELD VALUE [WHAT]
+expect_shows() {
+    local got
+    got=$(field "$1" "$2")
+    expect "${4:-window}" "$1 shows $2 '$got', expected '$3'" [ "$got" = "$3" ]
+}
 
-drives >"$work/after.txt"
-for n in 1 2 3; do
-    grep -q "^fan$n drive 1.0000$" "$work/after.txt" ||
-        fail "fan $n not at full duty after the end: $(cat "$work/after.txt")"
-done
-[ -s "$messages" ] && fail "messages shown: $(cat "$messages")"
-echo "PASS [$scenario]"
+first_start() {
+    wine reg query "$settings_key" >/dev/null 2>&1 && fail "the new prefix has settings already"
+    start_zaza
+    shot first-monitor
+    # The window in the middle of the screen, on the first page, every fan
+    # under the program's control possible but not enabled and not calibrated.
+    read -r x y w h < <(helper rect form)
+    [ "$x" -eq $(((1024 - w) / 2)) ] && [ "$y" -eq $(((768 - h) / 2)) ] ||
+        fail "the window is not centred: $x $y $w $h"
+    expect_shows SSTab1 selected 0
+    for n in 0 1 2; do
+        expect_shows "chkEnableControl#$n" checked 0
+        expect_shows "lblCalibrated#$n" text "Not Calibrd"
+    done
+    helper tab SSTab1 3 || fail "cannot select the options page"
+    sleep 0.5
+    expect_shows SSTab1 selected 3
+    shot first-options
+    for box in chkAutoRun=1 chkTopMost=0 chkStartMinimized=0 chkShowTempInF=0 chkWarningSound=1; do
+        expect_shows "${box%=*}" checked "${box#*=}"
+    done
+    expect_shows "lblInterval#0" text 0.5
+    expect_shows "lblInterval#1" text 1.0
+    expect_shows "lblInterval#2" text 1.0
+    expect_shows imgcboTray selected 0
+
+    # What the first start wrote: the board's model, the options it loaded
+    # as on, each fan's mode and control switch, and the auto-start entry.
+    dump_settings first.txt
+    for kv in 'General\Model Name'="$board_model" 'General\AutoRun=1' 'General\WarningSound=1' \
+        'FAN\FAN1_FanMode=1' 'FAN\FAN2_FanMode=1' 'FAN\FAN3_FanMode=1' \
+        'FAN\FAN1_EnableControl=0' 'FAN\FAN2_EnableControl=0' 'FAN\FAN3_EnableControl=0'; do
+        [ "$(setting first.txt "${kv%%=*}")" = "${kv#*=}" ] ||
+            fail "after the first start ${kv%%=*} is '$(setting first.txt "${kv%%=*}")', expected '${kv#*=}'"
+    done
+    [ "$(run_value)" = 'C:\Program Files\Velto\Zaza\Zaza.EXE' ] ||
+        fail "the auto-start entry is '$(run_value)'"
+
+    # Changes through the window: two options, an interval, a temperature
+    # limit, the tray entry, the window's place.
+    helper click chkAutoRun || fail "cannot click chkAutoRun"
+    helper click chkWarningSound || fail "cannot click chkWarningSound"
+    helper spin "updInterval#1" up || fail "cannot step the interval"
+    helper choose imgcboTray 2 || fail "cannot choose the tray entry"
+    sleep 0.5
+    interval=$(field "lblInterval#1" text)
+    expect interval "the temperature interval still shows $interval after a step up" [ "$interval" != 1.0 ]
+    tray=$(field imgcboTray item)
+    expect_shows imgcboTray selected 2
+    shot first-options-changed
+    helper tab SSTab1 0 || fail "cannot select the monitor page"
+    sleep 0.5
+    helper spin "updTempHiLimit#0" up 2 || fail "cannot step the temperature limit"
+    sleep 0.5
+    limit=$(field "lblTempHiLimit#0" text)
+    expect limit "the CPU limit still shows $limit after two steps up" [ "$limit" = 72 ]
+    helper drag form 120 12 160 42 || fail "cannot drag the window"
+    sleep 0.5
+    read -r x2 y2 _ _ < <(helper rect form)
+    expect position "the window did not follow the drag: $x $y -> $x2 $y2" \
+        [ "$x2" -eq $((x + 40)) -a "$y2" -eq $((y + 30)) ]
+    shot first-changed
+    [ -z "$(run_value)" ] || fail "unchecking Launch on Startup left the auto-start entry"
+    end_zaza exit-button
+    expect_full_duty
+
+    dump_settings changed.txt
+    [ "$(setting changed.txt 'General\AutoRun')" = 0 ] || fail "AutoRun not saved as 0"
+    [ "$(setting changed.txt 'General\WarningSound')" = 0 ] || fail "WarningSound not saved as 0"
+    expect interval "Interval_TEMP is '$(setting changed.txt 'General\Interval_TEMP')', the window showed $interval" \
+        [ "$(setting changed.txt 'General\Interval_TEMP')" = "$interval" ]
+    expect limit "TEMP1_HiLimit is '$(setting changed.txt 'TEMP\TEMP1_HiLimit')', the window showed $limit" \
+        [ "$(setting changed.txt 'TEMP\TEMP1_HiLimit')" = "$limit" ]
+    expect tray "TrayItem is '$(setting changed.txt 'General\TrayItem')', expected 3" \
+        [ "$(setting changed.txt 'General\TrayItem')" = 3 ]
+    expect position "frmMain.X/Y are '$(setting changed.txt 'General\frmMain.X')' '$(setting changed.txt 'General\frmMain.Y')', the window was at $x2 $y2" \
+        [ "$(setting changed.txt 'General\frmMain.X')" = $((x2 * 15)) -a \
+          "$(setting changed.txt 'General\frmMain.Y')" = $((y2 * 15)) ]
+
+    # The second start shows every change again, and changes nothing more.
+    start_zaza
+    read -r x3 y3 _ _ < <(helper rect form)
+    expect position "the second start put the window at $x3 $y3, not $x2 $y2" \
+        [ "$x3" -eq "$x2" -a "$y3" -eq "$y2" ]
+    expect_shows "lblTempHiLimit#0" text "$limit" limit
+    helper tab SSTab1 3 || fail "cannot select the options page"
+    sleep 0.5
+    shot second-options
+    for box in chkAutoRun=0 chkTopMost=0 chkStartMinimized=0 chkShowTempInF=0 chkWarningSound=0; do
+        expect_shows "${box%=*}" checked "${box#*=}"
+    done
+    expect_shows "lblInterval#1" text "$interval" interval
+    expect_shows imgcboTray item "$tray" tray
+    [ -z "$(run_value)" ] || fail "the second start wrote the auto-start entry again"
+    end_zaza exit-button
+    expect_full_duty
+    dump_settings second.txt
+    diff "$work/changed.txt" "$work/second.txt" >"$work/second.diff" ||
+        fail "the second start changed the settings: $(cat "$work/second.diff")"
+    expect_no_messages
+}
+
+# --- Fan modes -------------------------------------------------------------------
+# The program's FAN1 is the board's CPU fan: chip fan 2, 3500 rpm at full
+# drive, stopping below a drive of 0.20; the chip takes the top four bits of
+# the duty (0-255). Its calibration table, a little faster than the fan
+# really is (as a calibration on a warm day may measure): the speed at each
+# duty on the falling sweep.
+mode_fan=1
+chip_fan=2
+calibration_table() {
+    awk 'BEGIN { for (d = 0; d < 256; ++d) { s = int(d / 16)
+                 print d, (s >= 3 ? int(3500 * s / 15 * 1.05 + 0.5) : 0) } }' >"$work/table.txt"
+}
+# The highest duty whose calibrated speed does not pass RPM.
+duty_for() { awk -v rpm="$1" '$2 <= rpm { best = $1 } END { print best + 0 }' "$work/table.txt"; }
+simple_rpm=1700
+
+seed_calibration() {
+    calibration_table
+    {
+        echo "General\\Model Name=$board_model"
+        echo "General\\AutoRun=0"
+        echo "FAN\\FAN${mode_fan}_Calibrated=1"
+        echo "FAN\\FAN${mode_fan}_EnableControl=1"
+        echo "FAN\\FAN${mode_fan}_MinPWM=48"
+        echo "FAN\\FAN${mode_fan}_StartUpPWM=96"
+        echo "FAN\\FAN${mode_fan}_SimpleSpeed=$simple_rpm"
+        echo "FAN\\FAN${mode_fan}_SmartLevel=2"
+        for k in 1 2 3 4; do echo "FAN\\FAN${mode_fan}_ManualTemp$k=$((75 - 10 * k))"; done
+        awk -v n="$mode_fan" '{ printf "FAN%s PWM Table\\%03d=%s\n", n, $1, $2 }' "$work/table.txt"
+    } >"$work/calibration.txt"
+    seed_settings "$work/calibration.txt"
+}
+
+# select_mode INDEX (0 Simple, 1 Smart, 2 Manual) with Zaza not running:
+# the mode is saved and Zaza started on it. Once the mode tabs switch the
+# running fan, this becomes a click on the tab (helper tab tabFanMode#0 INDEX)
+# in one run of Zaza.
+select_mode() {
+    echo "FAN\\FAN${mode_fan}_FanMode=$(($1 + 1))" >"$work/mode.txt"
+    seed_settings "$work/mode.txt"
+    start_zaza
+    helper tab SSTab1 2 || fail "cannot select the fan-control page"
+    sleep 0.5
+}
+
+# sample_outputs FILE COUNT: the board's duty registers, speeds and
+# temperatures, one reading a second.
+sample_outputs() {
+    : >"$work/$1"
+    for _ in $(seq 1 "$2"); do
+        helper outputs default | tr '\n' ' ' >>"$work/$1"
+        echo >>"$work/$1"
+        sleep 1
+    done
+}
+# column FILE NAME: the value after NAME on each line ("fan2" -> output).
+outputs_of() { awk -v f="fan$chip_fan" '{ for (i = 1; i <= NF; ++i) if ($i == f) print $(i + 2) }' "$work/$1"; }
+others_full() {
+    awk -v f="fan$chip_fan" '{ for (i = 1; i <= NF; ++i) if ($i ~ /^fan/ && $i != f && $(i + 2) != 255) bad = 1 }
+        END { exit bad }' "$work/$1"
+}
+
+modes() {
+    seed_calibration
+    local full_rpm=3500
+    local steps="0 $(duty_for $((full_rpm * 4 / 10))) $(duty_for $((full_rpm * 6 / 10))) $(duty_for $((full_rpm * 8 / 10))) 255"
+    local simple
+    simple=$(duty_for "$simple_rpm")
+    for mode in 0 1 2; do
+        select_mode "$mode"
+        shot "mode-$mode"
+        expect_shows "chkEnableControl#$((mode_fan - 1))" checked 1
+        expect_shows "lblCalibrated#$((mode_fan - 1))" text Calibrated
+        expect_shows "tabFanMode#$((mode_fan - 1))" selected "$mode" mode-tab
+        # The mode's timer sends every second; the fan follows in under one.
+        sleep 4
+        sample_outputs "mode-$mode.txt" 5
+        others_full "mode-$mode.txt" || fail "a fan without calibration left full duty: $(cat "$work/mode-$mode.txt")"
+        case $mode in
+        0) # Simple: the calibrated duty for the target speed, steadily.
+            for d in $(outputs_of "mode-$mode.txt"); do
+                [ "$d" -eq "$simple" ] || fail "Simple mode drives the fan at $d, not $simple: $(cat "$work/mode-$mode.txt")"
+            done
+            ;;
+        1) # Smart: always on one of the five steps of the mode's table, not
+           # on the Simple duty.
+            local off=""
+            for d in $(outputs_of "mode-$mode.txt"); do
+                case " $steps " in *" $d "*) ;; *) off="$off $d" ;; esac
+            done
+            expect mode-tab "Smart mode drives the fan at$off, off its steps ($steps)" [ -z "$off" ]
+            ;;
+        2) # Manual: the band of the CPU temperature the program read (a
+           # reading may lag the board by a second: near a threshold either
+           # neighbouring band holds).
+            awk -v f="fan$chip_fan" -v steps="$steps" '
+                BEGIN { split(steps, s, " "); split("65 55 45 35", th, " ") }
+                function band(t) { return t < th[4] ? 1 : t < th[3] ? 2 : t < th[2] ? 3 : t < th[1] ? 4 : 5 }
+                { for (i = 1; i <= NF; ++i) { if ($i == f) d = $(i + 2); if ($i == "temp2") t = $(i + 1) }
+                  lo = band(t - 1.5); hi = band(t + 1.5); ok = 0
+                  for (b = lo; b <= hi; ++b) if (s[b] == d) ok = 1
+                  if (!ok) { print "duty " d " at " t " C"; bad = 1 } }
+                END { exit bad }' "$work/mode-$mode.txt" >"$work/mode-$mode.bad"
+            expect mode-tab "Manual mode off its band: $(tr '\n' ';' <"$work/mode-$mode.bad")" \
+                [ ! -s "$work/mode-$mode.bad" ]
+            ;;
+        esac
+        end_zaza exit-button
+        expect_full_duty
+    done
+    expect_no_messages
+}
+
+# --- Screenshots of the main pages ----------------------------------------------
+screenshots() {
+    local dir=${ZAZA_SHOTS_DIR:-$root/zaza-screenshots}
+    mkdir -p "$dir" || fail "cannot make $dir"
+    start_zaza
+    read -r x y w h < <(helper rect form)
+    local names=(monitor voltages fan-control options information)
+    for page in 0 1 2 3 4; do
+        helper tab SSTab1 "$page" || fail "cannot select page $page"
+        # A reading or two on the new page.
+        sleep 2
+        expect_shows SSTab1 selected "$page"
+        shot "page-$page"
+        convert "$work/page-$page.png" -crop "${w}x${h}+${x}+${y}" +repage \
+            "$dir/zaza-page$page-${names[$page]}.png" || fail "cannot crop page $page"
+    done
+    end_zaza exit-button
+    expect_full_duty
+    expect_no_messages
+    echo "screenshots in $dir"
+}
+
+case $scenario in
+first-start) first_start ;;
+modes) modes ;;
+screenshots) screenshots ;;
+*) fail "unknown scenario" ;;
+esac
+pass
