@@ -9,7 +9,8 @@
 //   endsession TITLE            tells it the session ends (log-off)
 //   answer TITLE BUTTON [SECONDS]
 //                               clicks BUTTON ("Yes", "No", "OK" ...) of the
-//                               message box or dialog TITLE once it shows
+//                               message box or dialog TITLE once it shows,
+//                               after printing its texts
 // Controls of the main window "Tranqo V5" (ZAZA_WINDOW overrides), named
 // "name" or "name#index" ("imgBall#2", "chkEnableControl#0"); "form" is the
 // window itself. X and Y are pixels from the control's top-left corner, or
@@ -322,12 +323,33 @@ HWND DialogButton(HWND dialog, const std::string& caption) {
     return nullptr;
 }
 
+// A shown dialog (message boxes are of the dialog class) with the caption.
+struct DialogSearch {
+    const char* title;
+    HWND found;
+};
+
+BOOL CALLBACK FindDialog(HWND h, LPARAM l) {
+    auto* s = reinterpret_cast<DialogSearch*>(l);
+    if (IsWindowVisible(h) && ClassOf(h) == "#32770" && Text(h) == s->title) {
+        s->found = h;
+        return FALSE;
+    }
+    return TRUE;
+}
+
 bool Answer(const char* title, const char* button, int seconds) {
     for (int i = 0; i < seconds * 10; ++i) {
-        HWND dialog = Find(title);
-        if (dialog && dialog != Find(MainTitle().c_str())) {
-            if (HWND b = DialogButton(dialog, button)) {
-                Sleep(200); // let the box finish showing
+        DialogSearch search{title, nullptr};
+        EnumWindows(FindDialog, reinterpret_cast<LPARAM>(&search));
+        if (search.found) {
+            Sleep(200); // let the box finish showing
+            // What the box says, then the click.
+            for (HWND c = GetWindow(search.found, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT))
+                if (_stricmp(ClassOf(c).c_str(), "Static") == 0 && !Text(c).empty())
+                    std::printf("%s\n", Text(c).c_str());
+            std::fflush(stdout);
+            if (HWND b = DialogButton(search.found, button)) {
                 return Click(b, At(b, nullptr, nullptr));
             }
             std::fprintf(stderr, "\"%s\" has no button %s\n", title, button);

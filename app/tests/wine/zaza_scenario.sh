@@ -13,9 +13,16 @@
 #                is written to the registry; settings changed through the
 #                window, exit, and a second start that shows them all again
 #   modes        a calibrated fan under control in the Simple, Smart and
-#                Manual modes, each holding the fan where the mode says
-#   screenshots  each page of the main window, cropped to the window, into
-#                ZAZA_SHOTS_DIR (default WORK_DIR/zaza-screenshots)
+#                Manual modes, each holding the fan where the mode says: each
+#                mode saved and Zaza started on it
+#   modes-tabs   the same in one run of Zaza, the modes chosen by clicking
+#                the fan's mode tabs
+#   library-missing
+#                a start without one of the common libraries: the message box
+#                is answered, Zaza ends before its window shows
+#   screenshots  each page of the main window, cropped to the window, as
+#                zaza-page-0.png ... zaza-page-4.png into ZAZA_SHOTS_DIR
+#                (default WORK_DIR/zaza-screenshots)
 # Each scenario's files stay in WORK_DIR/SCENARIO (registry dumps, board
 # readings, screenshots).
 set -u
@@ -36,7 +43,10 @@ fi
 #   position               dragging the window moves it and saves the place
 #   mode-tab               the fan's saved mode selects its tab, and the tab
 #                          keeps the mode the fan runs in
-pending=" ${ZAZA_PENDING-interval limit tray position mode-tab} "
+#   mode-panel             the panel of the fan's mode shows, the others not
+#   smart-exit             leaving the Smart mode ends its worker, which
+#                          otherwise goes on stepping the fan
+pending=" ${ZAZA_PENDING-interval limit tray position mode-tab mode-panel smart-exit} "
 
 fail() {
     echo "FAIL [$scenario]: $*" >&2
@@ -229,6 +239,32 @@ exit_scenario() {
     expect_no_messages
 }
 
+# --- A start that fails ----------------------------------------------------------
+# A missing common library: the message box says so, OK ends the program
+# before its window shows, with the fans untouched.
+library_missing() {
+    rm -f "$WINEPREFIX/drive_c/Program Files/Velto/Common/QuarnHwA.dll"
+    slow_fans
+    local before
+    before=$(helper outputs default | awk '/^fan/ { print $1, $3 }')
+    (cd "$program" && QUARN_MSGBOX_LOG= exec wine Zaza.exe) &
+    zaza=$!
+    helper answer "$title" OK 60 >"$work/box.txt" || fail "no message box to answer"
+    shot box
+    [ "$(head -1 "$work/box.txt")" = "Library Files is corrupted and cannot be initialized correctly." ] ||
+        fail "the box says: $(cat "$work/box.txt")"
+    for _ in $(seq 1 300); do
+        kill -0 "$zaza" 2>/dev/null || break
+        sleep 0.1
+    done
+    kill -0 "$zaza" 2>/dev/null && fail "Zaza.exe did not end after OK"
+    wait "$zaza"
+    local rc=$?
+    [ "$rc" -eq 1 ] || fail "Zaza.exe ended with status $rc, expected 1"
+    [ "$(helper outputs default | awk '/^fan/ { print $1, $3 }')" = "$before" ] ||
+        fail "the failed start touched the fans: $(helper outputs default)"
+}
+
 case $scenario in
 alt-f4 | endsession | exit-button)
     exit_scenario "$scenario"
@@ -243,6 +279,20 @@ expect_shows() {
     local got
     got=$(field "$1" "$2")
     expect "${4:-window}" "$1 shows $2 '$got', expected '$3'" [ "$got" = "$3" ]
+}
+
+# expect_options BOX=0|1...: each option box is (un)checked, and of the two
+# pictures on its square the matching one shows.
+expect_options() {
+    local box pic on
+    for box in "$@"; do
+        on=${box#*=}
+        box=${box%=*}
+        pic=picCheck${box#chk}
+        expect_shows "$box" checked "$on"
+        expect_shows "$pic#$on" visible 1
+        expect_shows "$pic#$((1 - on))" visible 0
+    done
 }
 
 first_start() {
@@ -263,9 +313,7 @@ first_start() {
     sleep 0.5
     expect_shows SSTab1 selected 3
     shot first-options
-    for box in chkAutoRun=1 chkTopMost=0 chkStartMinimized=0 chkShowTempInF=0 chkWarningSound=1; do
-        expect_shows "${box%=*}" checked "${box#*=}"
-    done
+    expect_options chkAutoRun=1 chkTopMost=0 chkStartMinimized=0 chkShowTempInF=0 chkWarningSound=1
     expect_shows "lblInterval#0" text 0.5
     expect_shows "lblInterval#1" text 1.0
     expect_shows "lblInterval#2" text 1.0
@@ -333,9 +381,7 @@ first_start() {
     helper tab SSTab1 3 || fail "cannot select the options page"
     sleep 0.5
     shot second-options
-    for box in chkAutoRun=0 chkTopMost=0 chkStartMinimized=0 chkShowTempInF=0 chkWarningSound=0; do
-        expect_shows "${box%=*}" checked "${box#*=}"
-    done
+    expect_options chkAutoRun=0 chkTopMost=0 chkStartMinimized=0 chkShowTempInF=0 chkWarningSound=0
     expect_shows "lblInterval#1" text "$interval" interval
     expect_shows imgcboTray item "$tray" tray
     [ -z "$(run_value)" ] || fail "the second start wrote the auto-start entry again"
@@ -380,16 +426,32 @@ seed_calibration() {
     seed_settings "$work/calibration.txt"
 }
 
-# select_mode INDEX (0 Simple, 1 Smart, 2 Manual) with Zaza not running:
-# the mode is saved and Zaza started on it. Once the mode tabs switch the
-# running fan, this becomes a click on the tab (helper tab tabFanMode#0 INDEX)
-# in one run of Zaza.
+# select_mode INDEX (0 Simple, 1 Smart, 2 Manual): how the fan comes into a
+# mode. "restart" (scenario modes) saves the mode while Zaza is not running
+# and starts Zaza on it; "tab" (scenario modes-tabs) starts Zaza once and
+# clicks the fan's mode tab, as a user does.
+mode_switch=restart
 select_mode() {
-    echo "FAN\\FAN${mode_fan}_FanMode=$(($1 + 1))" >"$work/mode.txt"
-    seed_settings "$work/mode.txt"
-    start_zaza
-    helper tab SSTab1 2 || fail "cannot select the fan-control page"
+    if [ "$mode_switch" = tab ]; then
+        if [ -z "${mode_running:-}" ]; then
+            start_zaza
+            helper tab SSTab1 2 || fail "cannot select the fan-control page"
+            mode_running=1
+        fi
+        helper tab "tabFanMode#$((mode_fan - 1))" "$1" || fail "cannot click mode tab $1"
+    else
+        echo "FAN\\FAN${mode_fan}_FanMode=$(($1 + 1))" >"$work/mode.txt"
+        seed_settings "$work/mode.txt"
+        start_zaza
+        helper tab SSTab1 2 || fail "cannot select the fan-control page"
+    fi
     sleep 0.5
+}
+# The mode's run ends (for a restart, through the exit button).
+leave_mode() {
+    [ "$mode_switch" = tab ] && [ "$1" != last ] && return 0
+    end_zaza exit-button
+    expect_full_duty
 }
 
 # sample_outputs FILE COUNT: the board's duty registers, speeds and
@@ -410,17 +472,25 @@ others_full() {
 }
 
 modes() {
+    # What a mode that does not hold waits for: on a restart, the saved mode
+    # must reach the tab; on a click, the Manual mode after the Smart one
+    # must end the Smart worker.
+    local tab_shown=mode-tab smart_hold=mode-tab manual_hold=mode-tab
+    [ "$mode_switch" = tab ] && tab_shown=window smart_hold=window manual_hold=smart-exit
     seed_calibration
     local full_rpm=3500
     local steps="0 $(duty_for $((full_rpm * 4 / 10))) $(duty_for $((full_rpm * 6 / 10))) $(duty_for $((full_rpm * 8 / 10))) 255"
-    local simple
+    local simple mode_panels=(fraSimple fraSmart fraManual)
     simple=$(duty_for "$simple_rpm")
     for mode in 0 1 2; do
         select_mode "$mode"
         shot "mode-$mode"
         expect_shows "chkEnableControl#$((mode_fan - 1))" checked 1
         expect_shows "lblCalibrated#$((mode_fan - 1))" text Calibrated
-        expect_shows "tabFanMode#$((mode_fan - 1))" selected "$mode" mode-tab
+        expect_shows "tabFanMode#$((mode_fan - 1))" selected "$mode" "$tab_shown"
+        for k in 0 1 2; do
+            expect_shows "${mode_panels[$k]}#$((mode_fan - 1))" visible "$([ "$k" -eq "$mode" ] && echo 1 || echo 0)" mode-panel
+        done
         # The mode's timer sends every second; the fan follows in under one.
         sleep 4
         sample_outputs "mode-$mode.txt" 5
@@ -437,7 +507,7 @@ modes() {
             for d in $(outputs_of "mode-$mode.txt"); do
                 case " $steps " in *" $d "*) ;; *) off="$off $d" ;; esac
             done
-            expect mode-tab "Smart mode drives the fan at$off, off its steps ($steps)" [ -z "$off" ]
+            expect "$smart_hold" "Smart mode drives the fan at$off, off its steps ($steps)" [ -z "$off" ]
             ;;
         2) # Manual: the band of the CPU temperature the program read (a
            # reading may lag the board by a second: near a threshold either
@@ -450,12 +520,11 @@ modes() {
                   for (b = lo; b <= hi; ++b) if (s[b] == d) ok = 1
                   if (!ok) { print "duty " d " at " t " C"; bad = 1 } }
                 END { exit bad }' "$work/mode-$mode.txt" >"$work/mode-$mode.bad"
-            expect mode-tab "Manual mode off its band: $(tr '\n' ';' <"$work/mode-$mode.bad")" \
+            expect "$manual_hold" "Manual mode off its band: $(tr '\n' ';' <"$work/mode-$mode.bad")" \
                 [ ! -s "$work/mode-$mode.bad" ]
             ;;
         esac
-        end_zaza exit-button
-        expect_full_duty
+        leave_mode "$([ "$mode" -eq 2 ] && echo last)"
     done
     expect_no_messages
 }
@@ -466,7 +535,6 @@ screenshots() {
     mkdir -p "$dir" || fail "cannot make $dir"
     start_zaza
     read -r x y w h < <(helper rect form)
-    local names=(monitor voltages fan-control options information)
     for page in 0 1 2 3 4; do
         helper tab SSTab1 "$page" || fail "cannot select page $page"
         # A reading or two on the new page.
@@ -474,7 +542,7 @@ screenshots() {
         expect_shows SSTab1 selected "$page"
         shot "page-$page"
         convert "$work/page-$page.png" -crop "${w}x${h}+${x}+${y}" +repage \
-            "$dir/zaza-page$page-${names[$page]}.png" || fail "cannot crop page $page"
+            "$dir/zaza-page-$page.png" || fail "cannot crop page $page"
     done
     end_zaza exit-button
     expect_full_duty
@@ -484,7 +552,12 @@ screenshots() {
 
 case $scenario in
 first-start) first_start ;;
+library-missing) library_missing ;;
 modes) modes ;;
+modes-tabs)
+    mode_switch=tab
+    modes
+    ;;
 screenshots) screenshots ;;
 *) fail "unknown scenario" ;;
 esac
