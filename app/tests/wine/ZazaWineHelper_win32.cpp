@@ -29,6 +29,7 @@
 //                               item= text= (the fields the kind has; item
 //                               and text, last, may hold spaces)
 //   rect CONTROL                its place on the screen: "X Y WIDTH HEIGHT"
+//   screen                      the screen's size: "WIDTH HEIGHT"
 // The board (NAME: a board profile, "default"):
 //   slow NAME                   sets the default board's three fan outputs
 //                               (W83627THF) to a low duty
@@ -385,6 +386,10 @@ int main(int argc, char** argv) {
     if (argc < 2) return Usage();
     const std::string what = argv[1];
     auto arg = [&](int i) -> const char* { return i < argc ? argv[i] : nullptr; };
+    if (what == "screen") {
+        std::printf("%d %d\n", GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN));
+        return 0;
+    }
     if (what == "keys") {
         for (int i = 2; i < argc; ++i)
             if (!Type(argv[i])) return 1;

@@ -100,8 +100,8 @@ installed=$root/installed
         WINEPREFIX=$template wineserver -w
         touch "$template/.quarn-ready"
     fi
-    stamp=$(cd "$build" && cat bin/*.dll bin/*.exe bin/*.inf bin/*.ini app/assets/Pics/* 2>/dev/null |
-        md5sum | cut -d' ' -f1)
+    stamp=$(cd "$build/bin" && cat QuarnHwA.dll QuarnEnvA.dll QuarnA.dll QuarnEnv.ini Zaza.exe \
+        drvsetup.exe PortexII.inf ../app/assets/Pics/* 2>/dev/null | md5sum | cut -d' ' -f1)
     if [ "$(cat "$installed/.quarn-installed" 2>/dev/null)" != "$stamp" ]; then
         rm -rf "$installed"
         cp -a "$template" "$installed" || fail "cannot copy the Wine prefix"
@@ -136,7 +136,14 @@ board_model=865PE-NEO
 settings_key='HKCU\Software\VB and VBA Program Settings\Tranqo V5'
 run_key='HKCU\Software\Microsoft\Windows\CurrentVersion\Run'
 
-helper() { wine "$helper_exe" "$@" | tr -d '\r'; }
+# The helper's output without the line ends' carriage returns, and its status.
+helper() {
+    local out rc
+    out=$(wine "$helper_exe" "$@")
+    rc=$?
+    [ -z "$out" ] || printf '%s\n' "${out//$'\r'/}"
+    return $rc
+}
 drives() { helper board default; }
 
 # --- Steps shared by the scenarios -------------------------------------------
@@ -204,6 +211,9 @@ dump_settings() {
 setting() { KEY="$2=" awk 'index($0, ENVIRON["KEY"]) == 1 { print substr($0, length(ENVIRON["KEY"]) + 1) }' "$work/$1"; }
 run_value() { wine reg query "$run_key" /v Tranqo 2>/dev/null | tr -d '\r' | sed -n 's/^ *Tranqo *REG_SZ *//p'; }
 
+# Two texts of the same number ("2" and "2.0"); an empty one is none.
+same_number() { [ -n "$1" ] && [ -n "$2" ] && awk -v a="$1" -v b="$2" 'BEGIN { exit !(a + 0 == b + 0) }'; }
+
 # seed_settings FILE: "SECTION\KEY=VALUE" lines into the registry.
 seed_settings() {
     local reg=$work/seed.reg
@@ -247,7 +257,7 @@ library_missing() {
     slow_fans
     local before
     before=$(helper outputs default | awk '/^fan/ { print $1, $3 }')
-    (cd "$program" && QUARN_MSGBOX_LOG= exec wine Zaza.exe) &
+    (cd "$program" && QUARN_MSGBOX_LOG='' exec wine Zaza.exe) &
     zaza=$!
     helper answer "$title" OK 60 >"$work/box.txt" || fail "no message box to answer"
     shot box
@@ -274,10 +284,15 @@ alt-f4 | endsession | exit-button)
 esac
 
 # --- First start and second start ----------------------------------------------
-# expect_shows CONTROL FIELD VALUE [WHAT]
+# expect_shows CONTROL FIELD VALUE [WHAT]: within two seconds (the window
+# answers a click in its own time).
 expect_shows() {
     local got
-    got=$(field "$1" "$2")
+    for _ in 1 2 3 4 5; do
+        got=$(field "$1" "$2")
+        [ "$got" = "$3" ] && break
+        sleep 0.4
+    done
     expect "${4:-window}" "$1 shows $2 '$got', expected '$3'" [ "$got" = "$3" ]
 }
 
@@ -302,8 +317,9 @@ first_start() {
     # The window in the middle of the screen, on the first page, every fan
     # under the program's control possible but not enabled and not calibrated.
     read -r x y w h < <(helper rect form)
-    [ "$x" -eq $(((1024 - w) / 2)) ] && [ "$y" -eq $(((768 - h) / 2)) ] ||
-        fail "the window is not centred: $x $y $w $h"
+    read -r sw sh < <(helper screen)
+    [ "$x" -eq $(((sw - w) / 2)) ] && [ "$y" -eq $(((sh - h) / 2)) ] ||
+        fail "the window is not centred on the $sw x $sh screen: $x $y $w $h"
     expect_shows SSTab1 selected 0
     for n in 0 1 2; do
         expect_shows "chkEnableControl#$n" checked 0
@@ -349,7 +365,8 @@ first_start() {
     sleep 0.5
     limit=$(field "lblTempHiLimit#0" text)
     expect limit "the CPU limit still shows $limit after two steps up" [ "$limit" = 72 ]
-    helper drag form 120 12 160 42 || fail "cannot drag the window"
+    # On the window's own background, between the title and the buttons.
+    helper drag form 300 14 340 44 || fail "cannot drag the window"
     sleep 0.5
     read -r x2 y2 _ _ < <(helper rect form)
     expect position "the window did not follow the drag: $x $y -> $x2 $y2" \
@@ -363,9 +380,9 @@ first_start() {
     [ "$(setting changed.txt 'General\AutoRun')" = 0 ] || fail "AutoRun not saved as 0"
     [ "$(setting changed.txt 'General\WarningSound')" = 0 ] || fail "WarningSound not saved as 0"
     expect interval "Interval_TEMP is '$(setting changed.txt 'General\Interval_TEMP')', the window showed $interval" \
-        [ "$(setting changed.txt 'General\Interval_TEMP')" = "$interval" ]
+        same_number "$(setting changed.txt 'General\Interval_TEMP')" "$interval"
     expect limit "TEMP1_HiLimit is '$(setting changed.txt 'TEMP\TEMP1_HiLimit')', the window showed $limit" \
-        [ "$(setting changed.txt 'TEMP\TEMP1_HiLimit')" = "$limit" ]
+        same_number "$(setting changed.txt 'TEMP\TEMP1_HiLimit')" "$limit"
     expect tray "TrayItem is '$(setting changed.txt 'General\TrayItem')', expected 3" \
         [ "$(setting changed.txt 'General\TrayItem')" = 3 ]
     expect position "frmMain.X/Y are '$(setting changed.txt 'General\frmMain.X')' '$(setting changed.txt 'General\frmMain.Y')', the window was at $x2 $y2" \
