@@ -154,7 +154,8 @@ start_zaza() {
     sleep 2
 }
 
-# Waits for Zaza.exe to end by itself, with status 0.
+# wait_zaza_end [STATUS]: Zaza.exe ends by itself within 30 s, with the
+# status (default 0).
 wait_zaza_end() {
     for _ in $(seq 1 300); do
         kill -0 "$zaza" 2>/dev/null || break
@@ -163,7 +164,7 @@ wait_zaza_end() {
     kill -0 "$zaza" 2>/dev/null && fail "Zaza.exe did not end"
     wait "$zaza"
     local rc=$?
-    [ "$rc" -eq 0 ] || fail "Zaza.exe ended with status $rc"
+    [ "$rc" -eq "${1:-0}" ] || fail "Zaza.exe ended with status $rc, expected ${1:-0}"
 }
 
 # end_zaza HOW: alt-f4, endsession or exit-button, then the end.
@@ -223,7 +224,8 @@ seed_settings() {
             { i = index($0, "\\"); j = index($0, "=")
               section = substr($0, 1, i - 1); key = substr($0, i + 1, j - i - 1)
               if (section != last) { print ""; print "[" root "\\" section "]"; last = section }
-              printf "\"%s\"=\"%s\"\n", key, substr($0, j + 1) }' "$1"
+              value = substr($0, j + 1); gsub(/\\/, "&&", value); gsub(/"/, "\\\"", value)
+              printf "\"%s\"=\"%s\"\n", key, value }' "$1"
     } >"$reg"
     wine reg import "$(winpath "$reg")" >/dev/null 2>&1 || fail "cannot seed the settings"
 }
@@ -263,14 +265,7 @@ library_missing() {
     shot box
     [ "$(head -1 "$work/box.txt")" = "Library Files is corrupted and cannot be initialized correctly." ] ||
         fail "the box says: $(cat "$work/box.txt")"
-    for _ in $(seq 1 300); do
-        kill -0 "$zaza" 2>/dev/null || break
-        sleep 0.1
-    done
-    kill -0 "$zaza" 2>/dev/null && fail "Zaza.exe did not end after OK"
-    wait "$zaza"
-    local rc=$?
-    [ "$rc" -eq 1 ] || fail "Zaza.exe ended with status $rc, expected 1"
+    wait_zaza_end 1
     [ "$(helper outputs default | awk '/^fan/ { print $1, $3 }')" = "$before" ] ||
         fail "the failed start touched the fans: $(helper outputs default)"
 }
@@ -310,6 +305,27 @@ expect_options() {
     done
 }
 
+# The monitor page shows the board's readings: the program's rows 0-2 are the
+# CPU, system and power-supply sensors, the chip's fans 2, 1, 3 and
+# temperatures 2, 1, 3.
+expect_readings() {
+    local board row chip shown actual
+    board=$(helper outputs default | tr '\n' ' ')
+    for row in 0:2:CPU 1:1:System 2:3:Power; do
+        IFS=: read -r row chip name <<<"$row"
+        expect_shows "lblTempLabel#$row" text "$name$([ "$name" = Power ] && echo " Supply")"
+        shown=$(field "lblCurTemp#$row" text)
+        actual=$(echo "$board" | awk -v k="temp$chip" '{ for (i = 1; i < NF; ++i) if ($i == k) print $(i + 1) }')
+        awk -v a="$shown" -v b="$actual" 'BEGIN { d = a - b; exit !(a != "" && d < 1 && d > -1) }' ||
+            fail "the $name temperature shows '$shown', the board has $actual"
+        expect_shows "lblFanLabel#$row" text "$name FAN"
+        shown=$(field "lblCurFanSpeed#$row" text)
+        actual=$(echo "$board" | awk -v k="fan$chip" '{ for (i = 1; i < NF; ++i) if ($i == k) print $(i + 4) }')
+        awk -v a="$shown" -v b="$actual" 'BEGIN { exit !(a != "" && a > b * 0.97 && a < b * 1.03) }' ||
+            fail "the $name fan shows '$shown' rpm, the board has $actual"
+    done
+}
+
 first_start() {
     wine reg query "$settings_key" >/dev/null 2>&1 && fail "the new prefix has settings already"
     start_zaza
@@ -321,6 +337,7 @@ first_start() {
     [ "$x" -eq $(((sw - w) / 2)) ] && [ "$y" -eq $(((sh - h) / 2)) ] ||
         fail "the window is not centred on the $sw x $sh screen: $x $y $w $h"
     expect_shows SSTab1 selected 0
+    expect_readings
     for n in 0 1 2; do
         expect_shows "chkEnableControl#$n" checked 0
         expect_shows "lblCalibrated#$n" text "Not Calibrd"
