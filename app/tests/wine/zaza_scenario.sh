@@ -241,6 +241,18 @@ field() {
     esac
 }
 
+# changed_field CONTROL FIELD OLD: the field once it is no longer OLD (or
+# OLD after two seconds).
+changed_field() {
+    local got
+    for _ in 1 2 3 4 5; do
+        got=$(field "$1" "$2")
+        [ "$got" != "$3" ] && break
+        sleep 0.4
+    done
+    echo "$got"
+}
+
 # --- Exit paths ----------------------------------------------------------------
 exit_scenario() {
     start_zaza
@@ -371,7 +383,7 @@ first_start() {
     helper spin "updInterval#1" up || fail "cannot step the interval"
     helper choose imgcboTray 2 || fail "cannot choose the tray entry"
     sleep 0.5
-    interval=$(field "lblInterval#1" text)
+    interval=$(changed_field "lblInterval#1" text 1.0)
     expect interval "the temperature interval still shows $interval after a step up" [ "$interval" != 1.0 ]
     tray=$(field imgcboTray item)
     expect_shows imgcboTray selected 2
@@ -380,7 +392,7 @@ first_start() {
     sleep 0.5
     helper spin "updTempHiLimit#0" up 2 || fail "cannot step the temperature limit"
     sleep 0.5
-    limit=$(field "lblTempHiLimit#0" text)
+    limit=$(changed_field "lblTempHiLimit#0" text 70)
     expect limit "the CPU limit still shows $limit after two steps up" [ "$limit" = 72 ]
     # On the window's own background, between the title and the buttons.
     helper drag form 300 14 340 44 || fail "cannot drag the window"
