@@ -19,6 +19,8 @@ install_missing() {
     fi
     command -v Xvfb >/dev/null || need+=(xvfb xauth)
     command -v flock >/dev/null || need+=(util-linux)
+    # Screenshots of the window scenarios, kept as test artefacts.
+    command -v import >/dev/null || need+=(imagemagick)
     command -v makensis >/dev/null || need+=(nsis)
     command -v clang++ >/dev/null || need+=(clang)
     ls /usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a >/dev/null 2>&1 ||

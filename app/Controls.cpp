@@ -157,6 +157,16 @@ void CControl::AddRow(const std::vector<std::string>& cells) {
     Changed(Prop::List);
 }
 
+void CControl::SetCell(int row, int column, const std::string& text) {
+    if (row < 0 || row >= static_cast<int>(rows_.size()) || column < 0) return;
+    std::vector<std::string>& cells = rows_[row];
+    if (static_cast<int>(cells.size()) <= column) cells.resize(column + 1);
+    cells[column] = text;
+    cellRow_ = row;
+    cellColumn_ = column;
+    Changed(Prop::Cell);
+}
+
 void CControl::ClearRows() {
     rows_.clear();
     scrolledTo_ = -1;

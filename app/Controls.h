@@ -61,6 +61,7 @@ enum class Prop {
     ZOrder,
     Canvas,
     Style,
+    Cell, // one cell of a list view's row (CellRow, CellColumn)
 };
 
 enum MouseButton : int { kLeftButton = 1, kRightButton = 2, kMiddleButton = 4 };
@@ -180,6 +181,12 @@ public:
     void AddColumn(const ListColumn& column);
     const std::vector<std::vector<std::string>>& Rows() const { return rows_; }
     void AddRow(const std::vector<std::string>& cells);
+    // Replaces one cell of an existing row (a short row grows with empty
+    // cells); a row that does not exist is left alone.
+    void SetCell(int row, int column, const std::string& text);
+    // The cell the last SetCell changed.
+    int CellRow() const { return cellRow_; }
+    int CellColumn() const { return cellColumn_; }
     void ClearRows();
     int ScrolledTo() const { return scrolledTo_; }
     void EnsureVisible(int row);
@@ -242,6 +249,7 @@ private:
     std::vector<ListColumn> columns_;
     std::vector<std::vector<std::string>> rows_;
     int scrolledTo_ = -1;
+    int cellRow_ = -1, cellColumn_ = -1;
     std::vector<ListEntry> items_;
     int listIndex_ = -1;
     std::string picture_;

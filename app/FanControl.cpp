@@ -197,7 +197,7 @@ void CFanControl::tmrMaintainSpeed_Timer() {
     const int fans = std::min<int>(kFanSlots, static_cast<int>(tables.FanInfo.size()));
     for (int n = 0; n < fans; ++n) {
         const FanInfoEntry& fan = tables.FanInfo[n];
-        if (!fan.Exists || !fan.Controllable) continue;
+        if (!fan.Exists || !fan.Controllable || n == CalibratingFan) continue;
         // A fan that tmrSetFan drives at full duty (no calibration, control
         // off, held by protection) has no start-up duty below that: a
         // restart there must not slow it.

@@ -56,6 +56,11 @@ public:
     std::function<void()> ShowProtectionNotice;
     std::function<void()> CloseProtectionNotice;
 
+    // The fan slot a calibration is sweeping (-1: none). The restart timer
+    // leaves it alone: a kick while the sweep holds a low duty would put a
+    // wrong speed into its table and a wrong start-up duty into its settings.
+    int CalibratingFan = -1;
+
 private:
     // Sends the duty to fan slot n, kept within 0..MaxPWM of the fan.
     void Send(int n, long duty);

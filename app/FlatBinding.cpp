@@ -84,6 +84,13 @@ bool IsBound(const char* function) {
     return false;
 }
 
+bool Bind(const char* function) {
+    for (int i = 0; i < kFunctionCount; ++i)
+        if (std::strcmp(kNames[i], function) == 0)
+            return Bound(static_cast<FunctionId>(i)) != nullptr;
+    return false;
+}
+
 const char* const* FunctionNames(int& count) {
     count = kFunctionCount;
     return kNames;
@@ -156,6 +163,16 @@ int16_t veHwMonFanSmartModeEnter(int16_t fan, int16_t temperature, double minimu
 int16_t veHwMonFanSmartModeExit(int16_t fan) {
     auto f = ZAZA_BOUND(veHwMonFanSmartModeExit);
     return f ? f(fan) : 0;
+}
+
+int16_t veHwMonGetMaxDuty() {
+    auto f = ZAZA_BOUND(veHwMonGetMaxDuty);
+    return f ? f() : 0;
+}
+
+int16_t veHwMonRestoreFanModes() {
+    auto f = ZAZA_BOUND(veHwMonRestoreFanModes);
+    return f ? f() : 0;
 }
 
 double veCpuGetCpuRealSpeed() {

@@ -30,6 +30,8 @@
     X(veHwMonSetFanSpeed)                                                                          \
     X(veHwMonFanSmartModeEnter)                                                                    \
     X(veHwMonFanSmartModeExit)                                                                     \
+    X(veHwMonGetMaxDuty)                                                                           \
+    X(veHwMonRestoreFanModes)                                                                      \
     X(veCpuGetCpuRealSpeed)                                                                        \
     X(veCpuGetCpuString)                                                                           \
     X(veCpuGetCpuCodeName)                                                                         \
@@ -63,6 +65,10 @@ int16_t veHwMonFanSmartModeEnter(int16_t fan, int16_t temperature, double minimu
                                  int16_t interval);
 // Ends a fan's smart worker (its fan left at the top step); 0 when none ran.
 int16_t veHwMonFanSmartModeExit(int16_t fan);
+// The fan chip's full duty (0 without a chip).
+int16_t veHwMonGetMaxDuty();
+// Every fan back in the board record's start-up mode; 1 when done.
+int16_t veHwMonRestoreFanModes();
 
 // Processor
 double veCpuGetCpuRealSpeed();
@@ -107,6 +113,10 @@ std::string BindingFailureText(const char* function, const std::string& why);
 void ResetBindings();
 // True when the function has been bound (it has been called).
 bool IsBound(const char* function);
+// Binds the function now, so that its calls need no look-up later (a path
+// that must not load anything); false (and the fatal handler told) when it
+// cannot be bound or has no such name.
+bool Bind(const char* function);
 // Every name the application binds.
 const char* const* FunctionNames(int& count);
 

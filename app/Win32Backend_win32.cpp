@@ -1,6 +1,7 @@
 #include "app/Win32Backend.h"
 
 #include "app/GdiSurface.h"
+#include "app/WideText.h"
 
 #include <windows.h>
 
@@ -9,6 +10,7 @@
 #include <algorithm>
 #include <map>
 #include <string>
+#include <vector>
 
 namespace zaza {
 
@@ -29,6 +31,12 @@ COLORREF Resolve(Colour c) {
 int Shift() {
     return (GetKeyState(VK_SHIFT) < 0 ? 1 : 0) | (GetKeyState(VK_CONTROL) < 0 ? 2 : 0) |
            (GetKeyState(VK_MENU) < 0 ? 4 : 0);
+}
+
+// A text of the control layer for the wide messages of the common controls.
+std::wstring Wide(const std::string& text) {
+    const std::u16string w = WideText(text);
+    return std::wstring(w.begin(), w.end());
 }
 
 int Buttons(WPARAM w) {
@@ -112,6 +120,8 @@ struct CWin32Backend::Impl {
     LRESULT FormMessage(CForm& form, HWND hwnd, UINT msg, WPARAM w, LPARAM l);
     LRESULT PictureMessage(CControl& c, HWND hwnd, UINT msg, WPARAM w, LPARAM l);
     void SyncList(CControl& c);
+    void SyncCell(CControl& c, size_t row, size_t column);
+    void RepaintOver(HWND h);
     void SyncTabs(CControl& c);
     void SyncTip(CControl& c);
     void SyncBounds(CControl& c);
@@ -286,6 +296,36 @@ LRESULT CWin32Backend::Impl::PictureMessage(CControl& c, HWND hwnd, UINT msg, WP
     return DefWindowProcA(hwnd, msg, w, l);
 }
 
+// Paints again, at once, the siblings that overlap a control just sent to
+// the back: the frames and tab strips first, as the containers they are,
+// then what lies on them.
+void CWin32Backend::Impl::RepaintOver(HWND h) {
+    RECT r;
+    if (!GetWindowRect(h, &r)) return;
+    struct Part {
+        HWND window;
+        RECT area; // the overlap, in the window's own coordinates
+    };
+    std::vector<Part> containers, contents;
+    for (HWND s = GetWindow(h, GW_HWNDFIRST); s; s = GetWindow(s, GW_HWNDNEXT)) {
+        RECT q;
+        Part p{s, {}};
+        if (s == h || !IsWindowVisible(s) || !GetWindowRect(s, &q) ||
+            !IntersectRect(&p.area, &q, &r))
+            continue;
+        MapWindowPoints(nullptr, s, reinterpret_cast<POINT*>(&p.area), 2);
+        const CControl* c = ControlOf(s);
+        const bool container =
+            c && (c->Kind() == ControlKind::Frame || c->Kind() == ControlKind::TabStrip);
+        (container ? containers : contents).push_back(p);
+    }
+    const UINT how = RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_UPDATENOW;
+    for (auto it = containers.rbegin(); it != containers.rend(); ++it)
+        RedrawWindow(it->window, &it->area, nullptr, how);
+    for (auto it = contents.rbegin(); it != contents.rend(); ++it)
+        RedrawWindow(it->window, &it->area, nullptr, how);
+}
+
 void CWin32Backend::Impl::SyncBounds(CControl& c) {
     const CForm& f = c.Form();
     MoveWindow(Hwnd(c), c.Left() / f.TwipsPerPixelX(), c.Top() / f.TwipsPerPixelY(),
@@ -305,38 +345,49 @@ void CWin32Backend::Impl::SyncTabs(CControl& c) {
     SendMessageA(h, TCM_SETCURSEL, static_cast<WPARAM>(c.SelectedTab()), 0);
 }
 
+void CWin32Backend::Impl::SyncCell(CControl& c, size_t row, size_t column) {
+    const auto& cells = c.Rows()[row];
+    std::wstring text = Wide(column < cells.size() ? cells[column] : std::string());
+    LVITEMW it{};
+    it.mask = LVIF_TEXT;
+    it.iItem = static_cast<int>(row);
+    it.iSubItem = static_cast<int>(column);
+    it.pszText = &text[0];
+    SendMessageW(Hwnd(c), LVM_SETITEMTEXTW, row, reinterpret_cast<LPARAM>(&it));
+}
+
 void CWin32Backend::Impl::SyncList(CControl& c) {
     HWND h = Hwnd(c);
     if (c.Kind() == ControlKind::ListView) {
+        // Wide messages, so that every character of a text shows.
         size_t& cols = columnsShown[&c];
         for (; cols < c.Columns().size(); ++cols) {
             const ListColumn& col = c.Columns()[cols];
-            LVCOLUMNA lc{};
+            std::wstring caption = Wide(col.caption);
+            LVCOLUMNW lc{};
             lc.mask = LVCF_TEXT | LVCF_WIDTH | LVCF_FMT;
             lc.fmt = col.align == 1 ? LVCFMT_RIGHT : col.align == 2 ? LVCFMT_CENTER : LVCFMT_LEFT;
             lc.cx = col.width / c.Form().TwipsPerPixelX();
-            lc.pszText = const_cast<char*>(col.caption.c_str());
-            SendMessageA(h, LVM_INSERTCOLUMNA, cols, reinterpret_cast<LPARAM>(&lc));
+            lc.pszText = &caption[0];
+            SendMessageW(h, LVM_INSERTCOLUMNW, cols, reinterpret_cast<LPARAM>(&lc));
         }
         size_t& rows = rowsShown[&c];
         if (c.Rows().size() < rows) {
-            SendMessageA(h, LVM_DELETEALLITEMS, 0, 0);
+            SendMessageW(h, LVM_DELETEALLITEMS, 0, 0);
             rows = 0;
         }
         for (; rows < c.Rows().size(); ++rows) {
-            const auto& cells = c.Rows()[rows];
-            for (size_t k = 0; k < cells.size() && k < c.Columns().size(); ++k) {
-                LVITEMA it{};
-                it.mask = LVIF_TEXT;
-                it.iItem = static_cast<int>(rows);
-                it.iSubItem = static_cast<int>(k);
-                it.pszText = const_cast<char*>(cells[k].c_str());
-                SendMessageA(h, k == 0 ? LVM_INSERTITEMA : LVM_SETITEMA, 0,
-                             reinterpret_cast<LPARAM>(&it));
-            }
+            LVITEMW it{};
+            it.mask = LVIF_TEXT;
+            it.iItem = static_cast<int>(rows);
+            std::wstring first = Wide(c.Rows()[rows].empty() ? std::string() : c.Rows()[rows][0]);
+            it.pszText = &first[0];
+            SendMessageW(h, LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&it));
+            for (size_t k = 1; k < c.Rows()[rows].size() && k < c.Columns().size(); ++k)
+                SyncCell(c, rows, k);
         }
         if (c.ScrolledTo() >= 0)
-            SendMessageA(h, LVM_ENSUREVISIBLE, static_cast<WPARAM>(c.ScrolledTo()), FALSE);
+            SendMessageW(h, LVM_ENSUREVISIBLE, static_cast<WPARAM>(c.ScrolledTo()), FALSE);
         return;
     }
     // Combo boxes: refill and select.
@@ -535,7 +586,9 @@ void CWin32Backend::ControlCreated(CControl& c) {
         break;
     case ControlKind::Button:
         cls = "BUTTON";
-        style |= BS_PUSHBUTTON | WS_TABSTOP;
+        // Buttons may lie on each other (Stop under Calibrate): the one in
+        // front is the one seen, whichever repaints last.
+        style |= BS_PUSHBUTTON | WS_TABSTOP | WS_CLIPSIBLINGS;
         break;
     case ControlKind::TextBox:
         cls = "EDIT";
@@ -586,6 +639,10 @@ void CWin32Backend::ControlCreated(CControl& c) {
         SendMessageA(h, LVM_SETEXTENDEDLISTVIEWSTYLE, 0, LVS_EX_FULLROWSELECT);
     if (c.Kind() == ControlKind::Frame || c.Kind() == ControlKind::TabStrip)
         SetWindowPos(h, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    // A button starts in front of the frame it lies in; it clips its
+    // siblings' painting, so only its z-order decides what shows.
+    if (c.Kind() == ControlKind::Button)
+        SetWindowPos(h, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     if (c.Kind() == ControlKind::UpDown) {
         SendMessageA(h, UDM_SETRANGE32, static_cast<WPARAM>(c.Min()), c.Max());
         SendMessageA(h, UDM_SETPOS32, 0, c.Value());
@@ -636,15 +693,36 @@ void CWin32Backend::ControlChanged(CControl& c, Prop p) {
     case Prop::List:
         impl_->SyncList(c);
         break;
-    case Prop::ZOrder:
+    case Prop::ZOrder: {
+        // A control whose order the application sets keeps to it when it
+        // paints: it leaves out the siblings in front of it (a graph sent
+        // back disappears behind the controls over it).
+        SetWindowLongA(h, GWL_STYLE, GetWindowLongA(h, GWL_STYLE) | WS_CLIPSIBLINGS);
         SetWindowPos(h, c.ZPosition() > 0 ? HWND_TOP : HWND_BOTTOM, 0, 0, 0, 0,
-                     SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+                     SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_FRAMECHANGED);
+        // The system need not paint what a new order uncovers: a control
+        // brought to the front paints itself again, one sent to the back
+        // has its place painted again with the controls over it.
+        if (c.ZPosition() > 0) {
+            RedrawWindow(h, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME);
+        } else {
+            impl_->RepaintOver(h);
+        }
         break;
+    }
     case Prop::Canvas:
         InvalidateRect(h, nullptr, FALSE);
         break;
     case Prop::Style:
         break;
+    case Prop::Cell: {
+        // A row the window does not have yet comes with the next list sync.
+        const size_t row = static_cast<size_t>(c.CellRow());
+        if (c.Kind() == ControlKind::ListView && row < impl_->rowsShown[&c] &&
+            static_cast<size_t>(c.CellColumn()) < c.Columns().size())
+            impl_->SyncCell(c, row, static_cast<size_t>(c.CellColumn()));
+        break;
+    }
     }
 }
 

@@ -3,6 +3,7 @@
 // End_Proc (the exit button, Alt+F4, a close request, a log-off or a system
 // shutdown) ends it with every fan at full duty.
 #include "app/EventLoop.h"
+#include "app/FanSafety_win32.h"
 #include "app/Win32Backend.h"
 #include "app/modMain.h"
 #include "app/modMain_win32.h"
@@ -17,7 +18,10 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     CEventLoop loop(clock, &backend);
     backend.AttachLoop(loop);
     CWin32AppShell shell(backend);
+    // A fault from here on ends the program with its fans at full duty.
+    CWin32FanSafety safety;
     CZazaApp app(backend, loop, shell);
+    app.SetFanSafety(&safety);
     if (!app.Form_Load()) return 1;
     loop.Run();
     // A quit that did not come through End_Proc still leaves the fans at full.

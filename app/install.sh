@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Lays the suite out in a Wine prefix, as its setup does on Windows:
 #   C:\Program Files\Velto\Common  QuarnHwA.dll, QuarnEnvA.dll, QuarnA.dll, QuarnEnv.ini
-#   C:\Program Files\Velto\Zaza    Zaza.exe, its Pics folder, drvsetup.exe, PortexII.inf
+#   C:\Program Files\Velto\Zaza    Zaza.exe, ZazaGuardian.exe, its Pics folder, drvsetup.exe,
+#                                  PortexII.inf
 # then runs drvsetup.exe with the common folder (it puts the folder on the
 # system Path and installs the driver). The prefix is created when missing
 # (32-bit, reporting Windows XP).
@@ -16,7 +17,8 @@ build=${2:-$repo/build/win32}
 bin=$build/bin
 pics=$build/app/assets/Pics
 
-for f in QuarnHwA.dll QuarnEnvA.dll QuarnA.dll QuarnEnv.ini Zaza.exe drvsetup.exe PortexII.inf; do
+for f in QuarnHwA.dll QuarnEnvA.dll QuarnA.dll QuarnEnv.ini Zaza.exe ZazaGuardian.exe drvsetup.exe \
+    PortexII.inf; do
     [ -f "$bin/$f" ] || { echo "install: $bin/$f is missing (build the Windows flavour first)" >&2; exit 1; }
 done
 [ -d "$pics" ] || { echo "install: $pics is missing" >&2; exit 1; }
@@ -39,7 +41,7 @@ mkdir -p "$common" "$program/Pics" || exit 1
 for f in QuarnHwA.dll QuarnEnvA.dll QuarnA.dll QuarnEnv.ini; do
     cp -f "$bin/$f" "$common/" || exit 1
 done
-for f in Zaza.exe drvsetup.exe PortexII.inf; do
+for f in Zaza.exe ZazaGuardian.exe drvsetup.exe PortexII.inf; do
     cp -f "$bin/$f" "$program/" || exit 1
 done
 cp -f "$pics"/* "$program/Pics/" || exit 1

@@ -1,6 +1,8 @@
 #include "app/modMain.h"
 
+#include "app/Calibration.h"
 #include "app/FanControl.h"
+#include "app/FanSafety.h"
 #include "app/FlatBinding.h"
 #include "app/modGUI.h"
 #include "os/Os.h"
@@ -103,6 +105,7 @@ CZazaApp::CZazaApp(IControlBackend& backend, CEventLoop& loop, IAppShell& shell,
     g_current = this;
     InstallEvents();
     fanControl_ = std::make_unique<CFanControl>(*this);
+    calibration_ = std::make_unique<CCalibration>(*this, shell_);
 }
 
 CZazaApp::~CZazaApp() {
@@ -230,6 +233,8 @@ bool CZazaApp::Form_Load() {
     Initial_Temp(c);
     if (ended_) return false;
     Initial_Fan(c);
+    if (ended_) return false;
+    ArmFanSafety();
     if (ended_) return false;
     Initial_Voltage(c);
     if (ended_) return false;
@@ -438,9 +443,10 @@ void CZazaApp::TrayIcon_Remove() {
     trayIconId_ = 0;
 }
 
-void CZazaApp::ResetFanSpeed() {
+bool CZazaApp::ResetFanSpeed() {
     Log("frmMain.ResetFanSpeed.Start", 2);
     const int full = MaxPwmOfChip(tables_.FanChip);
+    bool allFull = true;
     for (size_t i = 0; i < tables_.FanInfo.size(); ++i) {
         if (!tables_.FanInfo[i].Exists) continue;
         const int16_t n = static_cast<int16_t>(i + 1);
@@ -448,13 +454,20 @@ void CZazaApp::ResetFanSpeed() {
         // sent, and leaves its own top step when the library unloads: it is
         // ended first.
         quarn::veHwMonFanSmartModeExit(n);
-        if (full <= 0) continue;
+        if (full <= 0) {
+            allFull = false;
+            continue;
+        }
         int sent = 0;
         for (int attempt = 0; attempt < kFullSpeedAttempts && sent != 1; ++attempt)
             sent = quarn::veHwMonSetFanSpeed(n, static_cast<int16_t>(full));
-        if (sent != 1) Log("FAN" + std::to_string(n) + " could not be set to full speed", 3);
+        if (sent != 1) {
+            allFull = false;
+            Log("FAN" + std::to_string(n) + " could not be set to full speed", 3);
+        }
     }
     Log("frmMain.ResetFanSpeed.End", 2);
+    return allFull;
 }
 
 void CZazaApp::End_Proc() {
@@ -472,7 +485,9 @@ void CZazaApp::End_Proc() {
     }
     TrayIcon_Remove();
     shell_.StopSound();
-    ResetFanSpeed();
+    const bool allFull = ResetFanSpeed();
+    // Only fans known to be at full let the guardian go without them.
+    if (safety_) safety_->Disarm(allFull);
     Log("frmMain.End_Proc.End", 1);
     diag_->CloseFile();
     EndProgram();

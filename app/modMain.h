@@ -14,12 +14,16 @@
 #include "app/frmMain.h"
 
 #include <array>
+#include <deque>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace zaza {
 
 class CFanControl;
+class IFanSafety;
+class CCalibration;
 
 constexpr const char* kProductName = "Tranqo V5";
 constexpr const char* kLibraryFailureText =
@@ -40,6 +44,16 @@ constexpr unsigned kTrayCallbackMessage = 0x464;
 // Alt+F4: F4 released with only Alt held.
 constexpr int kKeyF4 = 115;
 constexpr int kShiftAlt = 4;
+
+// Message box styles and answers, numbered as the system numbers them.
+enum : int {
+    kMbOk = 0,
+    kMbYesNo = 4,
+    kMbIconCritical = 0x10,
+    kMbIconQuestion = 0x20,
+    kMbIconInformation = 0x40,
+};
+enum : int { kIdOk = 1, kIdYes = 6, kIdNo = 7 };
 
 // What the program needs of the window system beyond the controls: the
 // window procedure replacement, the tray icon, the sound, the screen. The
@@ -66,7 +80,32 @@ public:
     // The screen in twips, for centring the window.
     virtual int ScreenWidthTwips() const { return 1024 * 15; }
     virtual int ScreenHeightTwips() const { return 768 * 15; }
+    // A modal message box over the form (style: kMb... bits); the button the
+    // user chose (kId...). Window events go on while it is open. The
+    // headless one records the box and takes the next queued answer (Yes,
+    // or OK, when none is queued).
+    virtual int MsgBox(CForm& owner, const std::string& text, const std::string& caption,
+                       int style) {
+        (void)owner;
+        boxes.push_back(ShownBox{text, caption, style});
+        if (!answers.empty()) {
+            const int answer = answers.front();
+            answers.pop_front();
+            return answer;
+        }
+        return (style & 0xF) == kMbYesNo ? kIdYes : kIdOk;
+    }
+    // Gives the form's window the keyboard focus.
+    virtual void Activate(CForm& frm) { activated = &frm; }
 
+    struct ShownBox {
+        std::string text;
+        std::string caption;
+        int style;
+    };
+    std::vector<ShownBox> boxes;
+    std::deque<int> answers;
+    CForm* activated = nullptr;
     CForm* hooked = nullptr;
     int trayId = 0;
     std::string trayTip;
@@ -108,6 +147,12 @@ public:
     bool Form_Load();
     // Orderly shutdown; runs once, later calls do nothing.
     void End_Proc();
+    // After a resume from sleep or hibernation: every fan's mode and duty
+    // applied again, since the firmware may have reset the chip.
+    void OnResume();
+    // The fault handlers and guardian of the Windows program (none by
+    // default); set before Form_Load, it must outlive the application.
+    void SetFanSafety(IFanSafety* safety) { safety_ = safety; }
 
     // The diagnostic trace, written only in debug mode.
     void Log(const std::string& message, int level);
@@ -147,6 +192,7 @@ public:
     CDiagLog& DiagLog() { return *diag_; }
     CFanControl& FanControl() { return *fanControl_; }
     CMonitoring& Monitoring() { return *monitoring_; }
+    CCalibration& Calibration() { return *calibration_; }
     int TrayIconId() const { return trayIconId_; }
     const std::array<FanPanelSettings, kFanSlots>& FanPanel() const { return fanPanel_; }
 
@@ -159,7 +205,9 @@ private:
     void EndProgram();
     void TrayIcon_Create();
     void TrayIcon_Remove();
-    void ResetFanSpeed();
+    // True when every present fan took its full duty.
+    bool ResetFanSpeed();
+    void ArmFanSafety();
 
     IControlBackend& backend_;
     CEventLoop& loop_;
@@ -173,6 +221,8 @@ private:
     std::unique_ptr<CDiagLog> diag_;
     std::unique_ptr<CFanControl> fanControl_;
     std::unique_ptr<CMonitoring> monitoring_;
+    IFanSafety* safety_ = nullptr;
+    std::unique_ptr<CCalibration> calibration_;
     std::array<FanPanelSettings, kFanSlots> fanPanel_{};
     bool debug_ = false;
     bool closing_ = false;

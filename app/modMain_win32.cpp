@@ -1,5 +1,7 @@
 #include "app/modMain_win32.h"
 
+#include "app/FanSafety_win32.h"
+
 #include <windows.h>
 
 #include <mmsystem.h>
@@ -26,6 +28,7 @@ LRESULT CALLBACK ZazaWindowProc(HWND hwnd, UINT msg, WPARAM w, LPARAM l) {
     // the fans are set now.
     if (msg == WM_ENDSESSION && w)
         if (CZazaApp* app = CurrentApp()) app->End_Proc();
+    FanSafetyWindowMessage(msg, w);
     return previous ? CallWindowProcA(previous, hwnd, msg, w, l) : DefWindowProcA(hwnd, msg, w, l);
 }
 
@@ -86,6 +89,21 @@ void CWin32AppShell::TrayIconDelete(CForm& frm, int iconId) {
 
 void CWin32AppShell::StopSound() {
     sndPlaySoundA(nullptr, 0);
+}
+
+int CWin32AppShell::MsgBox(CForm& owner, const std::string& text, const std::string& caption,
+                           int style) {
+    // The timers keep running in the box's own message loop (AttachLoop).
+    return MessageBoxA(static_cast<HWND>(owner.native), text.c_str(), caption.c_str(),
+                       static_cast<UINT>(style));
+}
+
+void CWin32AppShell::Activate(CForm& frm) {
+    HWND h = static_cast<HWND>(frm.native);
+    if (!h) return;
+    SetWindowPos(h, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    SetForegroundWindow(h);
+    SetActiveWindow(h);
 }
 
 void CWin32AppShell::DeleteRunValue() {

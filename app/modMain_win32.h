@@ -23,6 +23,9 @@ public:
     void DeleteRunValue() override;
     int ScreenWidthTwips() const override { return backend_.ScreenWidthTwips(); }
     int ScreenHeightTwips() const override { return backend_.ScreenHeightTwips(); }
+    int MsgBox(CForm& owner, const std::string& text, const std::string& caption,
+               int style) override;
+    void Activate(CForm& frm) override;
 
     // The tray icon's mouse message (0x200 move, 0x202 left button up ...),
     // before the window's own procedure sees it.

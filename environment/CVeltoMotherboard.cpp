@@ -232,6 +232,12 @@ int CVeltoMotherboard::SetFanMode(int fan, int mode) {
     return Readings::SetFanMode(m_fanChip, Record(), fan, mode);
 }
 
+int CVeltoMotherboard::RestoreFanModes() {
+    if (!m_fanChip || !Record()) return 0;
+    InitHardware();
+    return 1;
+}
+
 int CVeltoMotherboard::GetFanMode(int fan) {
     return Readings::GetFanMode(m_fanChip, Record(), fan);
 }

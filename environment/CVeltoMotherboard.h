@@ -67,6 +67,11 @@ public:
     double GetVoltage(int index, char* label);
     int SetFanMode(int fan, int mode);
     int GetFanMode(int fan);
+    // Puts every fan back into the mode the record gives it, as the
+    // constructor does (divisor, mode, tolerance, active level): after a
+    // resume from sleep the firmware may have reset the chip. 1 when there
+    // is a fan chip and a record, else 0.
+    int RestoreFanModes();
     int IsFanControllable(int fan);
     int IsFanControllableIni(int fan);
 

@@ -148,6 +148,10 @@ int16_t QUARN_STDCALL veHwMonSetFanMode(int16_t fan, int32_t mode) {
     return static_cast<int16_t>(Board().SetFanMode(fan, mode));
 }
 
+int16_t QUARN_STDCALL veHwMonRestoreFanModes() {
+    return static_cast<int16_t>(Board().RestoreFanModes());
+}
+
 int16_t QUARN_STDCALL veHwMonFanSmartModeEnter(int16_t fan, int16_t temperature, double minimum,
                                                double maximum, int16_t level,
                                                const _FANSTEPTABLE_* table, int16_t initialStep,

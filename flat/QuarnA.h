@@ -51,6 +51,9 @@ QUARN_FLAT_API int16_t QUARN_STDCALL veHwMonSetFanSpeed(int16_t fan, int16_t dut
 QUARN_FLAT_API int16_t QUARN_STDCALL veHwMonGetMaxDuty();
 QUARN_FLAT_API int32_t QUARN_STDCALL veHwMonGetFanMode(int16_t fan);
 QUARN_FLAT_API int16_t QUARN_STDCALL veHwMonSetFanMode(int16_t fan, int32_t mode);
+// Every fan back in the mode the board record gives it, as at the library's
+// start (for a chip that the firmware reset at a resume); 1 when done.
+QUARN_FLAT_API int16_t QUARN_STDCALL veHwMonRestoreFanModes();
 QUARN_FLAT_API int16_t QUARN_STDCALL veHwMonFanSmartModeEnter(
     int16_t fan, int16_t temperature, double minimum, double maximum, int16_t level,
     const _FANSTEPTABLE_* table, int16_t initialStep, int16_t interval);

@@ -26,6 +26,7 @@ TEST(QuarnADll, EveryFlatFunctionBindsByNameAndAnswers) {
         "veHwMonGetFanSpeed", "veHwMonGetTemperatureC", "veHwMonGetTemperatureF",
         "veHwMonGetVoltage", "veHwMonIsFanControllable", "veHwMonIsFanControllableIni",
         "veHwMonSetFanSpeed", "veHwMonGetMaxDuty", "veHwMonGetFanMode", "veHwMonSetFanMode",
+        "veHwMonRestoreFanModes",
         "veHwMonFanSmartModeEnter", "veHwMonFanSmartModeExit", "veCpuGetCpuRealSpeed",
         "veCpuGetCpuString", "veCpuGetCpuCodeName", "veCpuGetCpuBrandName",
         "veCpuGetCpuD4Voltage", "veCpuGetCpuUsage", "veOsInfoGetLoginUser",

@@ -191,6 +191,51 @@ TEST(MotherboardWithoutDatabase, EveryOperationFailsCleanly) {
     EXPECT_EQ(mb.GetChipsetVendor(), 0x30000) << "the chipset does not need the database";
 }
 
+// A chip that lost its fan modes (the firmware's power-on modes after a
+// resume) gets the record's start-up modes back, on every board that has
+// modes to switch between; without a database nothing is restored. (The
+// output type is not part of the start-up modes: the two manual modes count
+// as one.)
+TEST(MotherboardFanModes, RestoreFanModesUndoesAChangedChipOnEveryBoard) {
+    auto kind = [](int m) {
+        return m == CVeltoMotherboard::kModeManualSecondOutput
+                   ? CVeltoMotherboard::kModeManualFirstOutput
+                   : m;
+    };
+    const int modes[] = {CVeltoMotherboard::kModeManualFirstOutput,
+                         CVeltoMotherboard::kModeSpeedCruise, CVeltoMotherboard::kModeThermalCruise,
+                         CVeltoMotherboard::kModeIteOnOff,
+                         CVeltoMotherboard::kModeIteSmartGuardian};
+    int changedFans = 0;
+    for (const sim::BuiltinBoard& b : sim::BuiltinBoards()) {
+        Board board = Board::Named(b.name);
+        CVeltoMotherboard mb;
+        int initial[6] = {};
+        bool changed[6] = {};
+        for (int fan = 1; fan <= 5; ++fan) {
+            initial[fan] = mb.GetFanMode(fan);
+            for (int m : modes) {
+                if (m == kind(initial[fan])) continue;
+                mb.SetFanMode(fan, m);
+                if (kind(mb.GetFanMode(fan)) != kind(initial[fan])) {
+                    changed[fan] = true;
+                    break;
+                }
+            }
+        }
+        ASSERT_EQ(mb.RestoreFanModes(), mb.FanChip() ? 1 : 0) << b.name;
+        for (int fan = 1; fan <= 5; ++fan) {
+            if (!changed[fan]) continue;
+            ++changedFans;
+            EXPECT_EQ(kind(mb.GetFanMode(fan)), kind(initial[fan])) << b.name << " fan " << fan;
+        }
+    }
+    EXPECT_GT(changedFans, 0) << "no board had a fan mode to change";
+    Board board = Board::Named("default");
+    CVeltoMotherboard none("no-such-folder/QuarnEnv.ini");
+    EXPECT_EQ(none.RestoreFanModes(), 0);
+}
+
 TEST(MotherboardIndexes, OutOfRangeIndexesGiveTheFailureResults) {
     Board board = Board::Named("default");
     CVeltoMotherboard mb;

@@ -87,6 +87,7 @@ need "$program" drvsetup.exe
 need "$program" PortexII.inf
 if [ "$with_zaza" = ON ]; then
     need "$program" Zaza.exe
+    need "$program" ZazaGuardian.exe
     [ -d "$pics" ] || fail "no picture folder $pics"
     n=0
     for p in "$pics"/*; do

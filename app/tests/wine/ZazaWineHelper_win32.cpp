@@ -37,6 +37,32 @@
 //   outputs NAME                one line "fanN output R rpm S" per chip fan:
 //                               the duty register (0-255) and the speed,
 //                               then "tempN C" per temperature channel
+// The fans' safety beyond the program's life:
+//   kill TITLE                  ends the window's process at once (as the
+//                               task manager does)
+//   kill-process EXE            ends every process of that file name
+//   fault TITLE                 posts the test-mode fault message
+//   resume TITLE                sends the resume from sleep
+//   firmware-reset NAME         puts the default board's three fans in the
+//                               chip's thermal cruise towards 127 degrees
+//                               (the fans slow to a stop)
+//   modes NAME                  one line "fanN mode M" per chip fan
+//                               (0 manual, 1 thermal cruise)
+//   process EXE SECONDS present|gone
+//                               waits until a process of that file name
+//                               runs, or none does
+// Any top-level window by its caption TITLE:
+//   tab TITLE INDEX             clicks the tab INDEX of the window's main
+//                               tab control (the one with the most tabs)
+//   click TITLE CAPTION K       clicks the K-th (0-based, left to right)
+//                               button of that caption in sight (posted: its
+//                               handler may run for minutes)
+//   answer TITLE ID             chooses a button of a message box by its
+//                               identifier (1 OK, 6 Yes, 7 No) until the box
+//                               is gone
+//   front TITLE                 brings a window to the front
+//   corner TITLE                moves a window to the screen's bottom-right
+//                               corner
 // Exit status 0 on success, 1 when the window, control or board is not
 // there, 2 for a bad command line.
 #include "app/Win32Backend.h"
@@ -45,13 +71,17 @@
 
 #include <windows.h>
 
+#include <tlhelp32.h>
+
 #include <commctrl.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -375,6 +405,133 @@ std::unique_ptr<sim::CSimMachine> Board(const char* name) {
 // The default board's chip (W83627THF): the duty registers of fans 1-3.
 constexpr uint8_t kOutputs[3] = {0x01, 0x03, 0x11};
 
+bool ProcessRuns(const char* exe) {
+    HANDLE snap = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    if (snap == INVALID_HANDLE_VALUE) return false;
+    PROCESSENTRY32 e;
+    e.dwSize = sizeof e;
+    bool found = false;
+    for (BOOL ok = Process32First(snap, &e); ok && !found; ok = Process32Next(snap, &e))
+        found = lstrcmpiA(e.szExeFile, exe) == 0;
+    CloseHandle(snap);
+    return found;
+}
+
+// The fan mode fields of the default board's chip (W83627THF): register and
+// shift of FAN1-FAN3, and their thermal cruise targets.
+struct ModeField {
+    uint8_t reg, shift, target;
+};
+constexpr ModeField kModeFields[3] = {{0x04, 2, 0x05}, {0x04, 4, 0x06}, {0x12, 1, 0x13}};
+
+// The scenarios of the fans' safety beyond the program's life; 2 when the
+// command is not one of them.
+int SafetyCommand(const std::string& what, int argc, char** argv) {
+    if (what == "kill" || what == "fault" || what == "resume") {
+        HWND h = Find(argv[2]);
+        if (!h) return 1;
+        if (what == "fault") {
+            PostMessageA(h, RegisterWindowMessageA("TranqoV5.TestFault"), 0, 0);
+        } else if (what == "resume") {
+            // A resume as the system reports it: the automatic one, then the
+            // one for a user who is present.
+            SendMessageA(h, WM_POWERBROADCAST, PBT_APMRESUMEAUTOMATIC, 0);
+            SendMessageA(h, WM_POWERBROADCAST, PBT_APMRESUMESUSPEND, 0);
+        } else {
+            DWORD pid = 0;
+            GetWindowThreadProcessId(h, &pid);
+            HANDLE p = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, pid);
+            if (!p) return 1;
+            const BOOL ended = TerminateProcess(p, 9);
+            WaitForSingleObject(p, 10000);
+            CloseHandle(p);
+            if (!ended) return 1;
+        }
+        return 0;
+    }
+    if (what == "firmware-reset" || what == "modes") {
+        std::string error;
+        auto machine = sim::CSimMachine::Load(argv[2], error);
+        if (!machine || !machine->HwMonitor()) {
+            std::fprintf(stderr, "%s\n", error.c_str());
+            return 1;
+        }
+        sim::CSimHwMonitor& chip = *machine->HwMonitor();
+        for (int fan = 0; fan < 3; ++fan) {
+            const ModeField& m = kModeFields[fan];
+            const uint8_t v = chip.Peek(0, m.reg);
+            if (what == "modes") {
+                std::printf("fan%d mode %d\n", fan + 1, (v >> m.shift) & 3);
+                continue;
+            }
+            chip.Poke(0, m.reg, static_cast<uint8_t>((v & ~(3u << m.shift)) | (1u << m.shift)));
+            chip.Poke(0, m.target, 0x7F);
+        }
+        return 0;
+    }
+    if (what == "kill-process") {
+        HANDLE snap = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+        if (snap == INVALID_HANDLE_VALUE) return 1;
+        PROCESSENTRY32 e;
+        e.dwSize = sizeof e;
+        int ended = 0;
+        for (BOOL ok = Process32First(snap, &e); ok; ok = Process32Next(snap, &e)) {
+            if (lstrcmpiA(e.szExeFile, argv[2]) != 0) continue;
+            if (HANDLE p = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, e.th32ProcessID)) {
+                if (TerminateProcess(p, 9)) ++ended;
+                WaitForSingleObject(p, 10000);
+                CloseHandle(p);
+            }
+        }
+        CloseHandle(snap);
+        return ended ? 0 : 1;
+    }
+    if (what == "process" && argc > 4) {
+        const bool present = std::strcmp(argv[4], "present") == 0;
+        const int seconds = std::atoi(argv[3]);
+        for (int i = 0; i <= seconds * 10; ++i) {
+            if (ProcessRuns(argv[2]) == present) return 0;
+            Sleep(100);
+        }
+        return 1;
+    }
+    return 2;
+}
+
+struct ButtonSearch {
+    std::string caption;
+    std::vector<std::pair<LONG, HWND>> found; // screen x, window
+};
+
+BOOL CALLBACK CollectButton(HWND h, LPARAM l) {
+    auto* search = reinterpret_cast<ButtonSearch*>(l);
+    char cls[32] = {}, text[128] = {};
+    GetClassNameA(h, cls, sizeof cls);
+    GetWindowTextA(h, text, sizeof text);
+    RECT r;
+    // Controls of the pages not shown lie far to the left of the window.
+    if (_stricmp(cls, "Button") == 0 && search->caption == text && IsWindowVisible(h) &&
+        GetWindowRect(h, &r) && r.left > -1000)
+        search->found.emplace_back(r.left, h);
+    return TRUE;
+}
+
+// The window's main tab control: the child tab control with the most tabs
+// (the fans' mode tabs have three).
+HWND MainTabControl(HWND parent) {
+    HWND best = nullptr;
+    LRESULT most = 0;
+    for (HWND t = FindWindowExA(parent, nullptr, WC_TABCONTROLA, nullptr); t;
+         t = FindWindowExA(parent, t, WC_TABCONTROLA, nullptr)) {
+        const LRESULT n = SendMessageA(t, TCM_GETITEMCOUNT, 0, 0);
+        if (n > most) {
+            most = n;
+            best = t;
+        }
+    }
+    return best;
+}
+
 int Usage() {
     std::fprintf(stderr, "usage: ZazaWineHelper COMMAND ARGS (see the source's head)\n");
     return 2;
@@ -421,8 +578,48 @@ int main(int argc, char** argv) {
     }
     if (what == "answer") {
         if (argc < 4) return Usage();
+        if (std::strspn(argv[3], "0123456789") == std::strlen(argv[3])) {
+            HWND h = Find(argv[2]);
+            if (!h) return 1;
+            // Until the box is gone: one that is still opening may miss it.
+            for (int i = 0; i < 50 && IsWindow(h); ++i) {
+                PostMessageA(h, WM_COMMAND, static_cast<WPARAM>(std::atoi(argv[3])), 0);
+                Sleep(200);
+            }
+            return IsWindow(h) ? 1 : 0;
+        }
         return Answer(argv[2], argv[3], argc > 4 ? std::atoi(argv[4]) : 30) ? 0 : 1;
     }
+    const int safety = SafetyCommand(what, argc, argv);
+    if (safety != 2) return safety;
+    // The forms that name a top-level window rather than a control.
+    if (HWND top = Find(argv[2])) {
+        if (what == "click" && argc > 4) {
+            ButtonSearch search;
+            search.caption = argv[3];
+            EnumChildWindows(top, CollectButton, reinterpret_cast<LPARAM>(&search));
+            std::sort(search.found.begin(), search.found.end());
+            const size_t k = static_cast<size_t>(std::atoi(argv[4]));
+            if (k >= search.found.size()) return 1;
+            // Posted: the click's handler may run for minutes.
+            PostMessageA(search.found[k].second, BM_CLICK, 0, 0);
+            return 0;
+        }
+        if (what == "front") {
+            SetWindowPos(top, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+            SetForegroundWindow(top);
+            return 0;
+        }
+        if (what == "corner") {
+            RECT r;
+            if (!GetWindowRect(top, &r)) return 1;
+            const int w = r.right - r.left, hh = r.bottom - r.top;
+            SetWindowPos(top, HWND_TOP, GetSystemMetrics(SM_CXSCREEN) - w,
+                         GetSystemMetrics(SM_CYSCREEN) - hh, 0, 0, SWP_NOSIZE);
+            return 0;
+        }
+    }
+    if (what == "front" || what == "corner") return 1;
     if (what == "slow" || what == "board" || what == "outputs") {
         auto machine = Board(argv[2]);
         if (!machine) return 1;
@@ -446,7 +643,10 @@ int main(int argc, char** argv) {
         return 0;
     }
 
-    HWND h = FindControl(argv[2]);
+    HWND h = nullptr;
+    if (what == "tab")
+        if (HWND top = Find(argv[2])) h = MainTabControl(top);
+    if (!h) h = FindControl(argv[2]);
     if (!h) return 1;
     if (what == "show") {
         Show(h);
@@ -472,7 +672,14 @@ int main(int argc, char** argv) {
         }
         POINT p{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
         ClientToScreen(h, &p);
-        return Click(h, p) ? 0 : 1;
+        if (!Click(h, p)) return 1;
+        // A disabled tab keeps the old one chosen.
+        for (int i = 0; i < 20; ++i) {
+            if (SendMessageA(h, TCM_GETCURSEL, 0, 0) == std::atoi(argv[3])) return 0;
+            Sleep(100);
+        }
+        std::fprintf(stderr, "tab %s of %s was not chosen\n", argv[3], argv[2]);
+        return 1;
     }
     if (what == "spin") {
         if (argc < 4) return Usage();

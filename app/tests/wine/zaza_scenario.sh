@@ -17,6 +17,24 @@
 #                mode saved and Zaza started on it
 #   modes-tabs   the same in one run of Zaza, the modes chosen by clicking
 #                the fan's mode tabs
+#   fault, fault-thread, fault-terminate
+#                Zaza runs in its test-fault mode (ZAZA_TEST_FAULT); with its
+#                guardian ended and the fans slowed from outside, the forced
+#                fault (an access violation on the window thread or in a
+#                thread of its own, an uncaught C++ exception) ends Zaza with
+#                every fan at full duty
+#   kill         Zaza is ended at once from outside: its guardian sets every
+#                fan to full duty and ends; a second run ended by Alt+F4
+#                leaves no guardian behind
+#   resume       the chip's fan modes are reset from outside (the fans slow
+#                down), a resume from sleep reaches the window: the fan modes
+#                and the duties are back, and Alt+F4 still ends Zaza cleanly
+#   calibrate    the power fan is calibrated through the window: its Calibrate
+#                button clicked on the fan-control page, the question answered
+#                Yes; when the final message comes, the screen is kept as
+#                WORK_DIR/zaza-calibration.png (graph and table window), the
+#                message answered, the table and the fan's fields checked in
+#                the registry; then ended as alt-f4
 #   library-missing
 #                a start without one of the common libraries: the message box
 #                is answered, Zaza ends before its window shows
@@ -24,7 +42,8 @@
 #                zaza-page-0.png ... zaza-page-4.png into ZAZA_SHOTS_DIR
 #                (default WORK_DIR/zaza-screenshots)
 # Each scenario's files stay in WORK_DIR/SCENARIO (registry dumps, board
-# readings, screenshots).
+# readings, screenshots); its Wine prefix is removed at the end unless
+# ZAZA_KEEP_PREFIX=1.
 set -u
 scenario=$1
 build=$2
@@ -101,7 +120,8 @@ installed=$root/installed
         touch "$template/.quarn-ready"
     fi
     stamp=$(cd "$build/bin" && cat QuarnHwA.dll QuarnEnvA.dll QuarnA.dll QuarnEnv.ini Zaza.exe \
-        drvsetup.exe PortexII.inf ../app/assets/Pics/* 2>/dev/null | md5sum | cut -d' ' -f1)
+        ZazaGuardian.exe drvsetup.exe PortexII.inf ../app/assets/Pics/* 2>/dev/null |
+        md5sum | cut -d' ' -f1)
     if [ "$(cat "$installed/.quarn-installed" 2>/dev/null)" != "$stamp" ]; then
         rm -rf "$installed"
         cp -a "$template" "$installed" || fail "cannot copy the Wine prefix"
@@ -116,7 +136,13 @@ rm -rf "$work"
 mkdir -p "$work"
 cp -a "$installed" "$work/prefix" || fail "cannot copy the Wine prefix"
 export WINEPREFIX=$work/prefix
-trap 'wineserver -k >/dev/null 2>&1' EXIT
+# The scenario's prefix (hundreds of megabytes) goes at the end; its logs,
+# registry dumps and screenshots stay. ZAZA_KEEP_PREFIX=1 keeps it too.
+cleanup() {
+    wineserver -k >/dev/null 2>&1
+    [ "${ZAZA_KEEP_PREFIX:-}" = 1 ] || rm -rf "$work/prefix"
+}
+trap cleanup EXIT
 
 program="$WINEPREFIX/drive_c/Program Files/Velto/Zaza"
 [ -f "$program/Zaza.exe" ] || fail "Zaza.exe not installed"
@@ -147,15 +173,16 @@ helper() {
 drives() { helper board default; }
 
 # --- Steps shared by the scenarios -------------------------------------------
+# Zaza starts with its guardian beside it and shows its window.
 start_zaza() {
     (cd "$program" && exec wine Zaza.exe) &
     zaza=$!
     helper wait "$title" 90 || fail "the main window did not show; messages: $(cat "$messages")"
+    helper process ZazaGuardian.exe 30 present || fail "no guardian runs beside Zaza"
     sleep 2
 }
 
-# wait_zaza_end [STATUS]: Zaza.exe ends by itself within 30 s, with the
-# status (default 0).
+# Zaza.exe ends by itself within 30 s; its status in rc.
 wait_zaza_end() {
     for _ in $(seq 1 300); do
         kill -0 "$zaza" 2>/dev/null || break
@@ -163,8 +190,7 @@ wait_zaza_end() {
     done
     kill -0 "$zaza" 2>/dev/null && fail "Zaza.exe did not end"
     wait "$zaza"
-    local rc=$?
-    [ "$rc" -eq "${1:-0}" ] || fail "Zaza.exe ended with status $rc, expected ${1:-0}"
+    rc=$?
 }
 
 # end_zaza HOW: alt-f4, endsession or exit-button, then the end.
@@ -175,6 +201,7 @@ end_zaza() {
     exit-button) helper click "imgBall#2" || fail "cannot click the exit button" ;;
     esac
     wait_zaza_end
+    [ "$rc" -eq 0 ] || fail "Zaza.exe ended with status $rc"
 }
 
 # Spin-up left the fans at full; slow them from outside so that the end must
@@ -185,11 +212,12 @@ slow_fans() {
     grep -q "drive 1.0000" "$work/before.txt" && fail "fans not slowed: $(cat "$work/before.txt")"
 }
 
-expect_full_duty() {
+# expect_full [WHEN]: every fan at full duty.
+expect_full() {
     drives >"$work/after.txt"
     for n in 1 2 3; do
         grep -q "^fan$n drive 1.0000$" "$work/after.txt" ||
-            fail "fan $n not at full duty after the end: $(cat "$work/after.txt")"
+            fail "fan $n not at full duty ${1:-after the end}: $(cat "$work/after.txt")"
     done
 }
 
@@ -259,7 +287,7 @@ exit_scenario() {
     shot screen && cp "$work/screen.png" "$root/zaza-$scenario.png"
     slow_fans
     end_zaza "$1"
-    expect_full_duty
+    expect_full
     expect_no_messages
 }
 
@@ -277,14 +305,122 @@ library_missing() {
     shot box
     [ "$(head -1 "$work/box.txt")" = "Library Files is corrupted and cannot be initialized correctly." ] ||
         fail "the box says: $(cat "$work/box.txt")"
-    wait_zaza_end 1
+    wait_zaza_end
+    [ "$rc" -eq 1 ] || fail "Zaza.exe ended with status $rc, expected 1"
     [ "$(helper outputs default | awk '/^fan/ { print $1, $3 }')" = "$before" ] ||
         fail "the failed start touched the fans: $(helper outputs default)"
+}
+
+# --- The fans' safety beyond the program's life -------------------------------
+safety_scenario() {
+    case $scenario in
+    fault*)
+        case $scenario in
+        fault) export ZAZA_TEST_FAULT=access-violation ;;
+        fault-thread) export ZAZA_TEST_FAULT=thread ;;
+        fault-terminate) export ZAZA_TEST_FAULT=terminate ;;
+        esac
+        start_zaza
+        # Only the fault handler may bring the fans back.
+        helper kill-process ZazaGuardian.exe || fail "the guardian could not be ended"
+        slow_fans
+        helper fault "$title" || fail "no window for the fault"
+        wait_zaza_end
+        [ "$rc" -ne 0 ] || fail "a faulting Zaza.exe ended with status 0"
+        expect_full "after the fault"
+        ;;
+    kill)
+        start_zaza
+        slow_fans
+        helper kill "$title" || fail "Zaza.exe could not be ended"
+        wait_zaza_end
+        helper process ZazaGuardian.exe 20 gone || fail "the guardian did not end"
+        expect_full "after Zaza was killed"
+        # A clean end: the guardian goes with Zaza.
+        start_zaza
+        slow_fans
+        end_zaza alt-f4
+        helper process ZazaGuardian.exe 20 gone || fail "the guardian outlived a clean end"
+        expect_full "after the clean end"
+        ;;
+    resume)
+        start_zaza
+        helper firmware-reset default || fail "cannot reach the shared board"
+        sleep 4
+        drives >"$work/reset.txt"
+        grep -q "drive 1.0000" "$work/reset.txt" &&
+            fail "the reset chip did not slow the fans: $(cat "$work/reset.txt")"
+        helper modes default >"$work/modes-reset.txt"
+        grep -q "mode 1" "$work/modes-reset.txt" || fail "modes not reset: $(cat "$work/modes-reset.txt")"
+        helper resume "$title" || fail "no window for the resume"
+        sleep 3
+        helper modes default >"$work/modes.txt"
+        for n in 1 2 3; do
+            grep -q "^fan$n mode 0$" "$work/modes.txt" ||
+                fail "fan $n not back in manual mode after the resume: $(cat "$work/modes.txt")"
+        done
+        # Uncalibrated fans: their mode holds them at full duty.
+        expect_full "after the resume"
+        end_zaza alt-f4
+        expect_full "after the end"
+        ;;
+    esac
+    expect_no_messages
+}
+
+# --- Calibration through the window ---------------------------------------------
+calibrate_scenario() {
+    start_zaza
+    shot screen && cp "$work/screen.png" "$root/zaza-$scenario.png"
+    helper tab "$title" 2 || fail "cannot open the fan-control page"
+    sleep 1
+    # The third fan's panel, the power fan, lies clear of the table window.
+    helper click "$title" Calibrate 2 || fail "no Calibrate button for the power fan"
+    helper wait "Calibration Process..." 30 || fail "no question before the run"
+    helper answer "Calibration Process..." 6 || fail "cannot answer the question"
+    local started
+    started=$(date +%s)
+    helper wait "Power FAN Information" 300 ||
+        fail "the run did not finish; messages: $(cat "$messages")"
+    echo "calibration run: $(($(date +%s) - started)) s" | tee "$work/calibration.txt"
+    helper front "Fan Calibration" || fail "no table window"
+    helper corner "Power FAN Information"
+    sleep 1
+    shot calibration && cp "$work/calibration.png" "$root/zaza-calibration.png"
+    helper answer "Power FAN Information" 1 || fail "cannot close the final message"
+    sleep 1
+    wine reg query "$settings_key\FAN3 PWM Table" 2>/dev/null | tr -d '\r' >"$work/table.txt"
+    local entries start
+    entries=$(grep -cE '^ +[0-9]{3} +REG_SZ +[0-9]+$' "$work/table.txt")
+    [ "$entries" -eq 256 ] || fail "$entries table entries stored: $(head -5 "$work/table.txt")"
+    grep -qE '^ +255 +REG_SZ +[1-9][0-9]+$' "$work/table.txt" || fail "no speed at full duty"
+    grep -qE '^ +000 +REG_SZ +0$' "$work/table.txt" || fail "the fan turned at duty 0"
+    wine reg query "$settings_key\FAN" 2>/dev/null | tr -d '\r' >"$work/fan.txt"
+    grep -qE '^ +FAN3_Calibrated +REG_SZ +1$' "$work/fan.txt" || fail "not marked calibrated"
+    # The board's power fan needs 45 % drive to start; the chip's drive has
+    # sixteen levels.
+    start=$(sed -n 's/^ *FAN3_StartUpPWM *REG_SZ *\([0-9]*\)$/\1/p' "$work/fan.txt")
+    [ -n "$start" ] && [ "$start" -ge 100 ] && [ "$start" -le 130 ] ||
+        fail "start-up duty '$start' is not where the fan starts"
+    slow_fans
+    end_zaza alt-f4
+    expect_full
+    expect_no_messages
 }
 
 case $scenario in
 alt-f4 | endsession | exit-button)
     exit_scenario "$scenario"
+    pass
+    exit 0
+    ;;
+fault | fault-thread | fault-terminate | kill | resume)
+    safety_scenario
+    pass
+    exit 0
+    ;;
+calibrate)
+    calibrate_scenario
     pass
     exit 0
     ;;
@@ -403,7 +539,7 @@ first_start() {
     shot first-changed
     [ -z "$(run_value)" ] || fail "unchecking Launch on Startup left the auto-start entry"
     end_zaza exit-button
-    expect_full_duty
+    expect_full
 
     dump_settings changed.txt
     [ "$(setting changed.txt 'General\AutoRun')" = 0 ] || fail "AutoRun not saved as 0"
@@ -432,7 +568,7 @@ first_start() {
     expect_shows imgcboTray item "$tray" tray
     [ -z "$(run_value)" ] || fail "the second start wrote the auto-start entry again"
     end_zaza exit-button
-    expect_full_duty
+    expect_full
     dump_settings second.txt
     diff "$work/changed.txt" "$work/second.txt" >"$work/second.diff" ||
         fail "the second start changed the settings: $(cat "$work/second.diff")"
@@ -497,7 +633,7 @@ select_mode() {
 leave_mode() {
     [ "$mode_switch" = tab ] && [ "$1" != last ] && return 0
     end_zaza exit-button
-    expect_full_duty
+    expect_full
 }
 
 # sample_outputs FILE COUNT: the board's duty registers, speeds and
@@ -591,7 +727,7 @@ screenshots() {
             "$dir/zaza-page-$page.png" || fail "cannot crop page $page"
     done
     end_zaza exit-button
-    expect_full_duty
+    expect_full
     expect_no_messages
     echo "screenshots in $dir"
 }
