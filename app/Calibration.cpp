@@ -272,7 +272,7 @@ void CCalibration::btnCalibrate_Click(int n) {
     // spin-up to full duty before it): both are stopped first.
     app_.tmrSetFan.SetEnabled(false);
     app_.FanControl().CalibratingFan = n;
-    quarn::veHwMonFanSmartModeExit(static_cast<int16_t>(n + 1));
+    app_.FanControl().LeaveSmartMode(n);
     DiscoveryContext c{main, loop, app_.Settings(), tables, nullptr};
     c.Log = [this](const std::string& m, int level) { app_.Log(m, level); };
     SetFanToFullSpeed(c, n);

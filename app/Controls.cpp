@@ -15,6 +15,26 @@ std::unique_ptr<ISurface> IControlBackend::LoadPicture(const std::string& name) 
     return surface;
 }
 
+int IControlBackend::TextWidth(const std::string& text, bool bold) const {
+    // Advance widths of the common 8-point window font, by character class.
+    int width = 0;
+    for (unsigned char ch : text) {
+        int w = 6;
+        if (ch == ' ' || ch == 'i' || ch == 'l' || ch == 'j' || ch == '.' || ch == ',' ||
+            ch == ':' || ch == '\'' || ch == '!' || ch == '|' || ch == 'I')
+            w = 3;
+        else if (ch == '(' || ch == ')' || ch == 'f' || ch == 't' || ch == 'r' || ch == '[' ||
+                 ch == ']' || ch == '-')
+            w = 4;
+        else if (ch == 'm' || ch == 'w' || ch == 'M' || ch == 'W' || ch == '%')
+            w = 9;
+        else if (ch >= 'A' && ch <= 'Z')
+            w = 7;
+        width += w + (bold ? 1 : 0);
+    }
+    return width;
+}
+
 std::unique_ptr<ISurface> CHeadlessBackend::CreateSurface(int width, int height) {
     return std::make_unique<CMemorySurface>(width, height);
 }
@@ -72,9 +92,18 @@ void CControl::SetToolTip(const std::string& tip) {
     Changed(Prop::ToolTip);
 }
 
+void CControl::SetMousePointer(int pointer) {
+    if (pointer == mousePointer_) return;
+    mousePointer_ = pointer;
+    Changed(Prop::Style);
+}
+
 void CControl::Move(int left, int top, int width, int height) {
-    width = std::max(width, 0);
-    height = std::max(height, 0);
+    // A line's width and height are its end point, which may lie anywhere.
+    if (kind_ != ControlKind::Line) {
+        width = std::max(width, 0);
+        height = std::max(height, 0);
+    }
     if (left == left_ && top == top_ && width == width_ && height == height_) return;
     left_ = left;
     top_ = top;

@@ -39,8 +39,9 @@ enum class ControlKind {
     ComboBox,
     Button,
     TextBox,
-    Animation, // animated picture playing a file
-    Line,      // a straight line from (Left, Top) to (Width, Height) as end point
+    Animation,    // animated picture playing a file
+    Line,         // a straight line from (Left, Top) to (Width, Height) as end point
+    StyledButton, // a self-drawn push button that lights up under the mouse
 };
 
 // Which property changed; the backend updates only that much.
@@ -99,6 +100,9 @@ public:
     // nullptr for a name the program does not have. The pictures are drawn by
     // code (Assets.h), the same in every backend.
     virtual std::unique_ptr<ISurface> LoadPicture(const std::string& name);
+    // The width in pixels of a text in the window's font, normal or bold.
+    // The base gives a fixed approximation of that font (no screen).
+    virtual int TextWidth(const std::string& text, bool bold) const;
 };
 
 // A backend without windows: the objects are the whole truth.
@@ -136,6 +140,9 @@ public:
     void SetTag(const std::string& tag) { tag_ = tag; }
     const std::string& ToolTip() const { return toolTip_; }
     void SetToolTip(const std::string& tip);
+    // The mouse pointer over the control: 0 the default arrow, 12 no-drop.
+    int MousePointer() const { return mousePointer_; }
+    void SetMousePointer(int pointer);
 
     // Position and size in twips, relative to the form's client area.
     int Left() const { return left_; }
@@ -240,6 +247,7 @@ private:
     bool enabled_ = true;
     std::string tag_;
     std::string toolTip_;
+    int mousePointer_ = 0;
     int left_ = 0, top_ = 0, width_ = 0, height_ = 0;
     int value_ = 0, min_ = 0, max_ = 100, increment_ = 1;
     int checked_ = 0;

@@ -85,8 +85,24 @@ CFanControl::CFanControl(CZazaApp& app) : app_(app) {
 
 void CFanControl::Send(int n, long duty) {
     const FanInfoEntry& fan = app_.Tables().FanInfo[n];
+    if (fan.MaxPWM <= 0) return;
     duty = std::max<long>(0, std::min<long>(fan.MaxPWM, duty));
     quarn::veHwMonSetFanSpeed(static_cast<int16_t>(n + 1), static_cast<int16_t>(duty));
+}
+
+void CFanControl::LeaveSmartMode(int n) {
+    if (n < 0 || n >= kFanSlots) return;
+    smartRunning_[n] = false;
+    quarn::veHwMonFanSmartModeExit(static_cast<int16_t>(n + 1));
+}
+
+void CFanControl::SendDuty(int n, long duty) {
+    const AppTables& tables = app_.Tables();
+    if (n < 0 || n >= kFanSlots || n >= static_cast<int>(tables.FanInfo.size())) return;
+    const FanInfoEntry& fan = tables.FanInfo[n];
+    if (!fan.Exists || !fan.Controllable) return;
+    if (protected_[n] || !fan.Calibrated || !ControlEnabled(n)) duty = fan.MaxPWM;
+    Send(n, duty);
 }
 
 bool CFanControl::Temperature(int t, float& value) const {
@@ -119,6 +135,11 @@ void CFanControl::tmrSetFan_Timer() {
     for (int n = 0; n < fans; ++n) {
         const FanInfoEntry& fan = tables.FanInfo[n];
         if (!fan.Exists || !fan.Controllable) continue;
+        // Only a fan in Smart mode keeps its worker: any other duty would be
+        // fought over.
+        const bool smart = fan.FanMode == 2 && !protected_[n] && fan.Calibrated &&
+                           n < static_cast<int>(tables.FanTable.size()) && ControlEnabled(n);
+        if (!smart && smartRunning_[n]) LeaveSmartMode(n);
         if (protected_[n] || !fan.Calibrated || n >= static_cast<int>(tables.FanTable.size()) ||
             !ControlEnabled(n)) {
             Send(n, fan.MaxPWM);
@@ -177,6 +198,7 @@ void CFanControl::SetSmart(int n, int t) {
     const int16_t ok = quarn::veHwMonFanSmartModeEnter(
         static_cast<int16_t>(n + 1), static_cast<int16_t>(t + 1), static_cast<double>(lowest),
         kDangerTemperature, fan.SmartLevel, &steps, kSmartInitialStep, kSmartInterval);
+    if (ok == 1) smartRunning_[n] = true;
     if (!app_.DebugMode()) return;
     app_.Log_Write(std::string("SmartMode = ") + (ok == 1 ? "True" : "False"), 0);
     app_.Log_Write("Target FAN = " + std::to_string(n), 0);
@@ -239,6 +261,7 @@ void CFanControl::tmrFinalProtect_Timer() {
         FanInfoEntry& fan = tables.FanInfo[f];
         if (f < kFanSlots) protected_[f] = temp.Value > limit->celsius;
         if (temp.Value > limit->celsius) {
+            if (f < kFanSlots && smartRunning_[f]) LeaveSmartMode(f);
             if (fan.Exists && fan.Controllable) Send(f, fan.MaxPWM);
             if (limit->notice && ShowProtectionNotice) ShowProtectionNotice();
         } else if (ControlEnabled(f)) {

@@ -50,6 +50,16 @@ public:
     void tmrMaintainSpeed_Timer();
     void tmrFinalProtect_Timer();
 
+    // Ends the smart worker of fan slot n, when one may run, so that no
+    // other controller fights the one that takes the fan over (the worker
+    // leaves its fan at full duty). For a fan leaving Smart mode: another
+    // mode, control switched off, a calibration run starting.
+    void LeaveSmartMode(int n);
+    // A duty for fan slot n from the window's sliders, kept within
+    // 0..MaxPWM; full duty instead while the fan is not calibrated, its
+    // control is off or protection holds it.
+    void SendDuty(int n, long duty);
+
     // The final-protection notice for an over-hot CPU, and the closing of an
     // open one once every fan has a mode again; empty until the notice
     // window exists.
@@ -62,7 +72,8 @@ public:
     int CalibratingFan = -1;
 
 private:
-    // Sends the duty to fan slot n, kept within 0..MaxPWM of the fan.
+    // Sends the duty to fan slot n, kept within 0..MaxPWM of the fan; nothing
+    // to a fan without a known full scale.
     void Send(int n, long duty);
     // The current Celsius temperature of slot t; false for a slot outside
     // the table (a fan without a partner).
@@ -77,6 +88,8 @@ private:
     // Fans that protection holds at full duty until their temperature is
     // back at or below its limit.
     std::array<bool, kFanSlots> protected_{};
+    // Fans whose smart worker was started and not ended since.
+    std::array<bool, kFanSlots> smartRunning_{};
 };
 
 } // namespace zaza

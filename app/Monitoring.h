@@ -73,9 +73,12 @@ public:
     // The program's folder (the animation files lie in its "\Pics").
     std::string ProgramFolder;
 
+    // The fan-control page's animation of fan slot n by its speed (only
+    // while that page is selected).
+    void UpdateFanAnimation(int slot);
+
 private:
     void ShowFanSpeed(int slot, int32_t speed);
-    void UpdateFanAnimation(int slot);
     void ShowTemperature(int slot);
     void AddHistory();
     std::unique_ptr<classWaveForm> OwnGraph(const VoltInfoEntry& e, int row);

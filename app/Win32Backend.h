@@ -28,6 +28,8 @@ public:
     void ControlCreated(CControl& control) override;
     void ControlChanged(CControl& control, Prop p) override;
     std::unique_ptr<ISurface> CreateSurface(int width, int height) override;
+    // Measured with the window's own font.
+    int TextWidth(const std::string& text, bool bold) const override;
 
     // Lets the loop's timers fire inside modal loops too (message boxes,
     // menus, window moves). One loop per process.

@@ -1,6 +1,7 @@
 #include "app/Win32Backend.h"
 
 #include "app/GdiSurface.h"
+#include "app/StyledButton.h"
 #include "app/WideText.h"
 
 #include <windows.h>
@@ -8,6 +9,7 @@
 #include <commctrl.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <map>
 #include <string>
 #include <vector>
@@ -18,6 +20,12 @@ namespace {
 
 const char kFormClass[] = "ZazaForm";
 const char kPictureClass[] = "ZazaPicture";
+const char kStyledButtonClass[] = "ZazaStyledButton";
+const char kFrameClass[] = "ZazaFrame";
+// Asks for one full redraw of a form and its controls, after the events
+// now running: windows moved out of sight in bulk (a page or panel switch)
+// leave places that the controls, drawn in z-order, must fill again.
+constexpr UINT kRedrawAll = WM_APP + 0x51;
 
 // The loop whose timers the thread timer wakes (AttachLoop).
 CEventLoop* g_attached = nullptr;
@@ -57,6 +65,13 @@ struct CWin32Backend::Impl {
     std::map<CForm*, HWND> tooltips;
     std::map<COLORREF, HBRUSH> brushes;
     std::map<CControl*, size_t> rowsShown, columnsShown;
+    // Styled buttons: the mouse over them, the left button held on them.
+    struct ButtonMouse {
+        bool hot = false;
+        bool held = false;
+    };
+    std::map<HWND, ButtonMouse> buttonMouse;
+    std::map<HWND, bool> redrawPending;
     UINT_PTR wakeTimer = 0;
 
     HBRUSH Brush(COLORREF c) {
@@ -119,6 +134,8 @@ struct CWin32Backend::Impl {
 
     LRESULT FormMessage(CForm& form, HWND hwnd, UINT msg, WPARAM w, LPARAM l);
     LRESULT PictureMessage(CControl& c, HWND hwnd, UINT msg, WPARAM w, LPARAM l);
+    LRESULT StyledButtonMessage(CControl& c, HWND hwnd, UINT msg, WPARAM w, LPARAM l);
+    LRESULT FrameMessage(CControl& c, HWND hwnd, UINT msg, WPARAM w, LPARAM l);
     void SyncList(CControl& c);
     void SyncCell(CControl& c, size_t row, size_t column);
     void RepaintOver(HWND h);
@@ -139,6 +156,19 @@ static LRESULT CALLBACK FormProc(HWND hwnd, UINT msg, WPARAM w, LPARAM l) {
 static LRESULT CALLBACK PictureProc(HWND hwnd, UINT msg, WPARAM w, LPARAM l) {
     if (auto* impl = CWin32Backend::Impl::From(hwnd))
         if (CControl* c = impl->ControlOf(hwnd)) return impl->PictureMessage(*c, hwnd, msg, w, l);
+    return DefWindowProcA(hwnd, msg, w, l);
+}
+
+static LRESULT CALLBACK StyledButtonProc(HWND hwnd, UINT msg, WPARAM w, LPARAM l) {
+    if (auto* impl = CWin32Backend::Impl::From(hwnd))
+        if (CControl* c = impl->ControlOf(hwnd))
+            return impl->StyledButtonMessage(*c, hwnd, msg, w, l);
+    return DefWindowProcA(hwnd, msg, w, l);
+}
+
+static LRESULT CALLBACK FrameProc(HWND hwnd, UINT msg, WPARAM w, LPARAM l) {
+    if (auto* impl = CWin32Backend::Impl::From(hwnd))
+        if (CControl* c = impl->ControlOf(hwnd)) return impl->FrameMessage(*c, hwnd, msg, w, l);
     return DefWindowProcA(hwnd, msg, w, l);
 }
 
@@ -233,6 +263,10 @@ LRESULT CWin32Backend::Impl::FormMessage(CForm& form, HWND hwnd, UINT msg, WPARA
     case WM_SYSKEYUP:
         if (form.KeyUp) form.KeyUp(static_cast<int>(w), Shift());
         break;
+    case kRedrawAll:
+        redrawPending[hwnd] = false;
+        RedrawWindow(hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
+        return 0;
     case WM_CLOSE:
         if (form.Close)
             form.Close();
@@ -256,6 +290,11 @@ LRESULT CWin32Backend::Impl::PictureMessage(CControl& c, HWND hwnd, UINT msg, WP
         GetClientRect(hwnd, &r);
         HDC source = nullptr;
         int w = r.right, h = r.bottom;
+        if (c.Kind() == ControlKind::Line) {
+            FillRect(dc, &r, Brush(Resolve(c.ForeColor())));
+            EndPaint(hwnd, &ps);
+            return 0;
+        }
         if (c.Kind() == ControlKind::PictureBox) {
             source = static_cast<HDC>(GdiSurfaceDC(c.Canvas()));
         } else if (!c.Picture().empty()) {
@@ -287,9 +326,173 @@ LRESULT CWin32Backend::Impl::PictureMessage(CControl& c, HWND hwnd, UINT msg, WP
     case WM_RBUTTONUP:
     case WM_MBUTTONUP:
     case WM_MOUSEMOVE:
+        // A drag goes on outside the control, as the window runtime's
+        // pictures keep the mouse while a button is held.
+        if (msg == WM_LBUTTONDOWN) SetCapture(hwnd);
+        if (msg == WM_LBUTTONUP && GetCapture() == hwnd) ReleaseCapture();
         Mouse(msg, w, l, [&](int kind, const MouseEvent& e) { c.DoMouse(kind, e); });
-        if (msg == WM_LBUTTONUP) c.DoClick();
+        if (msg == WM_LBUTTONUP) {
+            // A press released elsewhere is no click.
+            RECT r;
+            GetClientRect(hwnd, &r);
+            const POINT p{static_cast<short>(LOWORD(l)), static_cast<short>(HIWORD(l))};
+            if (PtInRect(&r, p)) c.DoClick();
+        }
         return 0;
+    case WM_SETCURSOR:
+        if (c.MousePointer() == 12) {
+            SetCursor(LoadCursor(nullptr, IDC_NO));
+            return TRUE;
+        }
+        break;
+    default:
+        break;
+    }
+    return DefWindowProcA(hwnd, msg, w, l);
+}
+
+LRESULT CWin32Backend::Impl::StyledButtonMessage(CControl& c, HWND hwnd, UINT msg, WPARAM w,
+                                                 LPARAM l) {
+    ButtonMouse& m = buttonMouse[hwnd];
+    switch (msg) {
+    case WM_ERASEBKGND:
+        return 1;
+    case WM_PAINT: {
+        PAINTSTRUCT ps;
+        HDC dc = BeginPaint(hwnd, &ps);
+        RECT r;
+        GetClientRect(hwnd, &r);
+        const ButtonState state = StyledButtonStateOf(c.Enabled(), m.hot, m.held);
+        auto face = CreateGdiSurface(r.right, r.bottom);
+        DrawStyledButton(*face, state);
+        if (HDC source = static_cast<HDC>(GdiSurfaceDC(*face)))
+            BitBlt(dc, 0, 0, r.right, r.bottom, source, 0, 0, SRCCOPY);
+        HGDIOBJ old = SelectObject(dc, c.Bold() ? boldFont : normalFont);
+        SetBkMode(dc, TRANSPARENT);
+        SetTextColor(dc, StyledButtonLook(state).text);
+        if (state == ButtonState::Pressed) OffsetRect(&r, 1, 1);
+        DrawTextA(dc, c.Caption().c_str(), -1, &r, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+        SelectObject(dc, old);
+        EndPaint(hwnd, &ps);
+        return 0;
+    }
+    case WM_MOUSEMOVE:
+        if (!m.hot) {
+            m.hot = true;
+            TRACKMOUSEEVENT t{sizeof t, TME_LEAVE, hwnd, 0};
+            TrackMouseEvent(&t);
+            InvalidateRect(hwnd, nullptr, FALSE);
+        } else if (m.held) {
+            // Held and dragged off: the face rises until the mouse is back.
+            POINT p{static_cast<short>(LOWORD(l)), static_cast<short>(HIWORD(l))};
+            RECT r;
+            GetClientRect(hwnd, &r);
+            if (!PtInRect(&r, p)) {
+                m.hot = false;
+                InvalidateRect(hwnd, nullptr, FALSE);
+            }
+        }
+        Mouse(msg, w, l, [&](int kind, const MouseEvent& e) { c.DoMouse(kind, e); });
+        return 0;
+    case WM_MOUSELEAVE:
+        m.hot = false;
+        InvalidateRect(hwnd, nullptr, FALSE);
+        return 0;
+    case WM_LBUTTONDOWN:
+        m.held = true;
+        m.hot = true; // pressed where the mouse is
+        SetCapture(hwnd);
+        InvalidateRect(hwnd, nullptr, FALSE);
+        Mouse(msg, w, l, [&](int kind, const MouseEvent& e) { c.DoMouse(kind, e); });
+        return 0;
+    case WM_LBUTTONUP: {
+        const bool click = m.held && m.hot;
+        m.held = false;
+        if (GetCapture() == hwnd) ReleaseCapture();
+        InvalidateRect(hwnd, nullptr, FALSE);
+        Mouse(msg, w, l, [&](int kind, const MouseEvent& e) { c.DoMouse(kind, e); });
+        // The click may run for long (letting window events run): it comes
+        // last, with the face already drawn raised.
+        if (click) {
+            UpdateWindow(hwnd);
+            c.DoClick();
+        }
+        return 0;
+    }
+    case WM_RBUTTONDOWN:
+    case WM_RBUTTONUP:
+    case WM_MBUTTONDOWN:
+    case WM_MBUTTONUP:
+        Mouse(msg, w, l, [&](int kind, const MouseEvent& e) { c.DoMouse(kind, e); });
+        return 0;
+    case BM_CLICK:
+        // A click asked for by a program, as a push button takes it.
+        if (IsWindowEnabled(hwnd)) c.DoClick();
+        return 0;
+    case WM_CAPTURECHANGED:
+        if (m.held) {
+            m.held = false;
+            InvalidateRect(hwnd, nullptr, FALSE);
+        }
+        break;
+    case WM_ENABLE:
+        m.held = false;
+        InvalidateRect(hwnd, nullptr, FALSE);
+        break;
+    case WM_SETTEXT: {
+        const LRESULT r = DefWindowProcA(hwnd, msg, w, l);
+        InvalidateRect(hwnd, nullptr, FALSE);
+        return r;
+    }
+    case WM_NCDESTROY:
+        buttonMouse.erase(hwnd);
+        break;
+    default:
+        break;
+    }
+    return DefWindowProcA(hwnd, msg, w, l);
+}
+
+// Frames paint their whole area: background, an etched outline below the
+// caption's middle, the caption on the background at the top left.
+LRESULT CWin32Backend::Impl::FrameMessage(CControl& c, HWND hwnd, UINT msg, WPARAM w, LPARAM l) {
+    switch (msg) {
+    case WM_ERASEBKGND:
+        return 1;
+    case WM_PAINT: {
+        PAINTSTRUCT ps;
+        HDC dc = BeginPaint(hwnd, &ps);
+        RECT r;
+        GetClientRect(hwnd, &r);
+        FillRect(dc, &r, Brush(Resolve(c.BackColor())));
+        HGDIOBJ old = SelectObject(dc, c.Bold() ? boldFont : normalFont);
+        TEXTMETRICA tm{};
+        GetTextMetricsA(dc, &tm);
+        RECT edge = r;
+        edge.top += tm.tmHeight / 2;
+        DrawEdge(dc, &edge, EDGE_ETCHED, BF_RECT);
+        if (!c.Caption().empty()) {
+            SIZE size{};
+            GetTextExtentPoint32A(dc, c.Caption().c_str(), static_cast<int>(c.Caption().size()),
+                                  &size);
+            RECT text{8, 0, 8 + size.cx + 4, tm.tmHeight};
+            FillRect(dc, &text, Brush(Resolve(c.BackColor())));
+            SetBkMode(dc, TRANSPARENT);
+            SetTextColor(dc, Resolve(c.Enabled() ? c.ForeColor() : 0x80000011));
+            TextOutA(dc, 10, 0, c.Caption().c_str(), static_cast<int>(c.Caption().size()));
+        }
+        SelectObject(dc, old);
+        EndPaint(hwnd, &ps);
+        return 0;
+    }
+    case WM_SETTEXT: {
+        const LRESULT result = DefWindowProcA(hwnd, msg, w, l);
+        InvalidateRect(hwnd, nullptr, FALSE);
+        return result;
+    }
+    case WM_ENABLE:
+        InvalidateRect(hwnd, nullptr, FALSE);
+        break;
     default:
         break;
     }
@@ -328,6 +531,26 @@ void CWin32Backend::Impl::RepaintOver(HWND h) {
 
 void CWin32Backend::Impl::SyncBounds(CControl& c) {
     const CForm& f = c.Form();
+    HWND form = Hwnd(f);
+    RECT before{}, client{}, overlap{};
+    GetWindowRect(Hwnd(c), &before);
+    MapWindowPoints(nullptr, form, reinterpret_cast<POINT*>(&before), 2);
+    GetClientRect(form, &client);
+    const int x = c.Left() / f.TwipsPerPixelX(), y = c.Top() / f.TwipsPerPixelY();
+    const RECT after{x, y, x + c.Width() / f.TwipsPerPixelX(), y + c.Height() / f.TwipsPerPixelY()};
+    if (IsWindowVisible(Hwnd(c)) && IntersectRect(&overlap, &before, &client) &&
+        !IntersectRect(&overlap, &after, &client) && !redrawPending[form]) {
+        redrawPending[form] = true;
+        PostMessageA(form, kRedrawAll, 0, 0);
+    }
+    if (c.Kind() == ControlKind::Line) {
+        // A line's window covers it from end to end, one pixel thick.
+        const int x1 = c.Left() / f.TwipsPerPixelX(), y1 = c.Top() / f.TwipsPerPixelY();
+        const int x2 = c.Width() / f.TwipsPerPixelX(), y2 = c.Height() / f.TwipsPerPixelY();
+        MoveWindow(Hwnd(c), std::min(x1, x2), std::min(y1, y2), std::max(1, std::abs(x2 - x1)),
+                   std::max(1, std::abs(y2 - y1)), TRUE);
+        return;
+    }
     MoveWindow(Hwnd(c), c.Left() / f.TwipsPerPixelX(), c.Top() / f.TwipsPerPixelY(),
                c.Width() / f.TwipsPerPixelX(), c.Height() / f.TwipsPerPixelY(), TRUE);
 }
@@ -438,6 +661,13 @@ CWin32Backend::CWin32Backend() : impl_(std::make_unique<Impl>()) {
     wc.hbrBackground = nullptr;
     wc.hIcon = nullptr;
     wc.lpszClassName = kPictureClass;
+    RegisterClassA(&wc);
+    wc.lpfnWndProc = FrameProc;
+    wc.lpszClassName = kFrameClass;
+    RegisterClassA(&wc);
+    wc.lpfnWndProc = StyledButtonProc;
+    wc.hCursor = LoadCursor(nullptr, IDC_HAND);
+    wc.lpszClassName = kStyledButtonClass;
     RegisterClassA(&wc);
     NONCLIENTMETRICSA ncm{};
     ncm.cbSize = sizeof ncm;
@@ -577,8 +807,7 @@ void CWin32Backend::ControlCreated(CControl& c) {
         style |= SS_LEFT | SS_NOTIFY;
         break;
     case ControlKind::Frame:
-        cls = "BUTTON";
-        style |= BS_GROUPBOX;
+        cls = kFrameClass;
         break;
     case ControlKind::CheckBox:
         cls = "BUTTON";
@@ -616,11 +845,21 @@ void CWin32Backend::ControlCreated(CControl& c) {
         cls = "COMBOBOX";
         style |= CBS_DROPDOWNLIST | WS_VSCROLL;
         break;
+    case ControlKind::StyledButton:
+        cls = kStyledButtonClass;
+        style |= WS_CLIPSIBLINGS | WS_TABSTOP;
+        break;
     case ControlKind::Line:
-        return; // lines are drawn on the form's own picture, not as windows
+        // Straight lines across or down are thin windows of their colour;
+        // slanting ones are not shown.
+        if (c.Left() != c.Width() && c.Top() != c.Height()) return;
+        break;
     default:
         break;
     }
+    // Overlapping controls are drawn in their z-order: each paints all of
+    // its own place and leaves out the controls above it.
+    style |= WS_CLIPSIBLINGS;
     const CForm& f = c.Form();
     // Combo boxes need room for their drop-down list.
     const int extra =
@@ -634,15 +873,14 @@ void CWin32Backend::ControlCreated(CControl& c) {
     c.native = h;
     if (!h) return;
     impl_->controls[h] = &c;
+    if (c.Kind() == ControlKind::Line) impl_->SyncBounds(c);
     SendMessageA(h, WM_SETFONT, reinterpret_cast<WPARAM>(impl_->normalFont), FALSE);
     if (c.Kind() == ControlKind::ListView)
         SendMessageA(h, LVM_SETEXTENDEDLISTVIEWSTYLE, 0, LVS_EX_FULLROWSELECT);
-    if (c.Kind() == ControlKind::Frame || c.Kind() == ControlKind::TabStrip)
-        SetWindowPos(h, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-    // A button starts in front of the frame it lies in; it clips its
-    // siblings' painting, so only its z-order decides what shows.
-    if (c.Kind() == ControlKind::Button)
-        SetWindowPos(h, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    // Each new control lies above the ones made before it, as in the form
+    // runtime: a frame or tab strip below the controls laid on it, a marker
+    // above its bar, a button in front of the frame it lies in.
+    SetWindowPos(h, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     if (c.Kind() == ControlKind::UpDown) {
         SendMessageA(h, UDM_SETRANGE32, static_cast<WPARAM>(c.Min()), c.Max());
         SendMessageA(h, UDM_SETPOS32, 0, c.Value());
@@ -658,6 +896,7 @@ void CWin32Backend::ControlChanged(CControl& c, Prop p) {
         break;
     case Prop::Colours:
     case Prop::Picture:
+    case Prop::Style:
         InvalidateRect(h, nullptr, TRUE);
         break;
     case Prop::Font:
@@ -713,8 +952,6 @@ void CWin32Backend::ControlChanged(CControl& c, Prop p) {
     case Prop::Canvas:
         InvalidateRect(h, nullptr, FALSE);
         break;
-    case Prop::Style:
-        break;
     case Prop::Cell: {
         // A row the window does not have yet comes with the next list sync.
         const size_t row = static_cast<size_t>(c.CellRow());
@@ -728,6 +965,16 @@ void CWin32Backend::ControlChanged(CControl& c, Prop p) {
 
 std::unique_ptr<ISurface> CWin32Backend::CreateSurface(int width, int height) {
     return CreateGdiSurface(width, height);
+}
+
+int CWin32Backend::TextWidth(const std::string& text, bool bold) const {
+    HDC dc = GetDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, bold ? impl_->boldFont : impl_->normalFont);
+    SIZE size{};
+    GetTextExtentPoint32A(dc, text.c_str(), static_cast<int>(text.size()), &size);
+    SelectObject(dc, old);
+    ReleaseDC(nullptr, dc);
+    return size.cx;
 }
 
 namespace {

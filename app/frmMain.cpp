@@ -235,8 +235,9 @@ void BuildTranqoPage(CBuilder& b, CForm& frm) {
         b.Image("imgSimpleIndex", n, px + 4, barTop + 4, 9, 6, "PIC_TEMPINDEX");
         CControl& hand = b.Add(ControlKind::PictureBox, "picHand", n, px + 27, barTop + 4, 12, 9);
         DrawHand(hand.Canvas());
+        // The target's tip box shows above the hand while it is dragged.
         CControl& tip =
-            b.Add(ControlKind::TextBox, "txtSimpleTip", n, px + 40, barTop + 30, 90, 20);
+            b.Label("txtSimpleTip", n, px + 40, barTop + 30, 90, "", kLimitBack, kValueText, 16);
         tip.SetVisible(false);
 
         // Smart: a marker on three levels.
@@ -262,8 +263,8 @@ void BuildTranqoPage(CBuilder& b, CForm& frm) {
         for (int k = 0; k < 4; ++k) {
             const int i = n + 3 * k;
             const int centre = barTop + 4 + (barHeight - 8) * (80 - defaults[k]) / 55;
-            CControl& line = b.Add(ControlKind::Line, "lineManualIndex", i, px + 26, centre, 0, 0);
-            line.Move(b.Tx(px + 26), b.Ty(centre), b.Tx(px + 70), b.Ty(centre));
+            // A line's width and height are its end point.
+            b.Add(ControlKind::Line, "lineManualIndex", i, px + 26, centre, px + 70, centre);
             b.Image("imgManualIndex", i, px + 4, centre - 4, 9, 8, "PIC_TEMPINDEX");
             CControl& lbl =
                 b.Label("lblManualIndex", i, px + 72, centre - 9, 48,
@@ -275,11 +276,11 @@ void BuildTranqoPage(CBuilder& b, CForm& frm) {
 
         // Stop lies under Calibrate until a calibration brings it to the front
         // (a later sibling window is the lower one).
-        b.Add(ControlKind::Button, "btnStopCalibrate", n, ox + 8, oy + 258, 106, 24)
+        b.Add(ControlKind::StyledButton, "btnStopCalibrate", n, ox + 8, oy + 258, 106, 24)
             .SetCaption("Stop");
-        b.Add(ControlKind::Button, "btnCalibrate", n, ox + 8, oy + 258, 106, 24)
+        b.Add(ControlKind::StyledButton, "btnCalibrate", n, ox + 8, oy + 258, 106, 24)
             .SetCaption("Calibrate");
-        b.Add(ControlKind::Button, "btnCloseCalibrate", n, ox + 118, oy + 258, 56, 24)
+        b.Add(ControlKind::StyledButton, "btnCloseCalibrate", n, ox + 118, oy + 258, 56, 24)
             .SetCaption("Close");
         b.Panel(nullptr);
         b.Outer(nullptr);

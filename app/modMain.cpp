@@ -2,6 +2,7 @@
 
 #include "app/Calibration.h"
 #include "app/FanControl.h"
+#include "app/FanPage.h"
 #include "app/FanSafety.h"
 #include "app/FlatBinding.h"
 #include "app/modGUI.h"
@@ -105,6 +106,7 @@ CZazaApp::CZazaApp(IControlBackend& backend, CEventLoop& loop, IAppShell& shell,
     g_current = this;
     InstallEvents();
     fanControl_ = std::make_unique<CFanControl>(*this);
+    fanPage_ = std::make_unique<CFanPage>(*this);
     calibration_ = std::make_unique<CCalibration>(*this, shell_);
 }
 
@@ -127,20 +129,15 @@ void CZazaApp::InstallEvents() {
                 pic->Click = [box] { box->SetChecked(box->Checked() ? 0 : 1); };
     }
     if (CControl* exit = frm.Find("imgBall", 2)) exit->Click = [this] { End_Proc(); };
-    // The page switch: the selected page's controls come into sight, and the
-    // fan-control and information pages are prepared at their first visit
-    // (the fan-control page again after a failed preparation).
+    // The page switch: the selected page's controls come into sight, then the
+    // page is prepared (CFanPage::SSTab1_Click).
     if (CControl* tab = frm.Find("SSTab1")) {
         tab->Click = [this, tab] {
             const int page = tab->SelectedTab();
             main_->ShowPage(page);
             if (closing_) return;
             DiscoveryContext c = Context();
-            if (page == kPageTranqo && !tranqoTabReady_) tranqoTabReady_ = Initial_TranqoTab(c);
-            if (page == kPageInfo && !sysInfoShown_) {
-                ShowSysInfo(c);
-                sysInfoShown_ = true;
-            }
+            fanPage_->SSTab1_Click(page, c);
         };
     }
     frm.KeyUp = [this](int key, int shift) {
@@ -240,6 +237,7 @@ bool CZazaApp::Form_Load() {
     if (ended_) return false;
     LoadSettingFromReg();
     if (ended_) return false;
+    fanPage_->LoadPositions();
 
     bool anyControllable = false;
     for (size_t i = 0; i < tables_.FanInfo.size() && i < 3; ++i)

@@ -22,6 +22,7 @@
 namespace zaza {
 
 class CFanControl;
+class CFanPage;
 class IFanSafety;
 class CCalibration;
 
@@ -191,6 +192,8 @@ public:
     CEventLoop& Loop() { return loop_; }
     CDiagLog& DiagLog() { return *diag_; }
     CFanControl& FanControl() { return *fanControl_; }
+    // The fan-control page's handlers and the page switch.
+    CFanPage& FanPage() { return *fanPage_; }
     CMonitoring& Monitoring() { return *monitoring_; }
     CCalibration& Calibration() { return *calibration_; }
     int TrayIconId() const { return trayIconId_; }
@@ -220,6 +223,7 @@ private:
     std::unique_ptr<CMainWindow> main_;
     std::unique_ptr<CDiagLog> diag_;
     std::unique_ptr<CFanControl> fanControl_;
+    std::unique_ptr<CFanPage> fanPage_;
     std::unique_ptr<CMonitoring> monitoring_;
     IFanSafety* safety_ = nullptr;
     std::unique_ptr<CCalibration> calibration_;
@@ -231,8 +235,6 @@ private:
     bool hooked_ = false;
     bool endProcRan_ = false;
     bool fatalShown_ = false;
-    bool tranqoTabReady_ = false;
-    bool sysInfoShown_ = false;
     int trayIconId_ = 0;
     int rightPresses_ = 0;
 };

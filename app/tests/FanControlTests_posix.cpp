@@ -4,6 +4,7 @@
 // temperature slot 0 is CPUTIN (the board's temp2), 1 SYSTIN (temp1), 2
 // VTIN (temp3). Every test asserts the drive of the simulated chip.
 #include "app/FanControl.h"
+#include "app/FanPage.h"
 #include "app/tests/StartupFixture.h"
 
 #include <chrono>
@@ -167,11 +168,12 @@ TEST_F(FanControlTest, ManualModeBandsFollowTheCelsiusThresholds) {
     for (bool fahrenheit : {false, true}) {
         if (fahrenheit) {
             // What the unit option shows; the Tags keep the Celsius values.
-            for (int k = 0; k < 4; ++k) {
-                CControl& label = app_->frmMain()("lblManualIndex", 3 * k);
-                const double c = std::stod(label.Tag());
-                label.SetCaption(std::to_string(static_cast<int>(c * 9 / 5 + 32)) + "F");
-            }
+            app_->Settings().Save(keys::kGeneral, keys::kShowTempInF, "1");
+            app_->frmMain()("lblC", 0).SetCaption("\xB0"
+                                                  "F");
+            app_->FanPage().RefreshManualCaptions();
+            ASSERT_EQ(app_->frmMain()("lblManualIndex", 0).Caption(), "149\xB0"
+                                                                      "F");
         }
         for (const auto& c : cases) {
             SetLow(0);
@@ -243,8 +245,10 @@ TEST_F(FanControlTest, StalledFansAreRestartedWithTheirStartUpDuty) {
         else
             ExpectDuty(c.slot, c.expected, "restart");
     }
-    // A stalled fan that runs at full duty (control off) is not slowed.
+    // A stalled fan that runs at full duty (control off, its mode kept from
+    // the start, as for a fan whose switch was off since then) is not slowed.
     app.frmMain()("chkEnableControl", 0).SetChecked(0);
+    t.FanInfo[0].FanMode = 1;
     quarn::veHwMonSetFanSpeed(1, 0);
     t.FanInfo[0].CurSpeed = 0;
     app.FanControl().tmrMaintainSpeed_Timer();
@@ -407,6 +411,23 @@ TEST_F(FanControlTest, SmartTickIsTracedInDebugMode) {
         ASSERT_NE(found, std::string::npos) << line;
         at = found + line.size();
     }
+}
+
+} // namespace
+
+namespace {
+
+// A fan whose chip has no known full scale (MaxPWM -1) gets no duty at all:
+// keeping -1 within 0..MaxPWM would have stopped it every second.
+TEST_F(FanControlTest, AFanWithoutAKnownFullScaleIsLeftAlone) {
+    Load();
+    app_->Tables().FanInfo[0].MaxPWM = -1;
+    quarn::veHwMonSetFanSpeed(1, 200);
+    const double before = SlotDrive(0);
+    ASSERT_GT(before, 0.5);
+    app_->FanControl().tmrSetFan_Timer();
+    app_->FanControl().SendDuty(0, 10);
+    EXPECT_DOUBLE_EQ(SlotDrive(0), before);
 }
 
 } // namespace

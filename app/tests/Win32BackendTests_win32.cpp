@@ -11,6 +11,7 @@
 
 #include <set>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -184,6 +185,46 @@ TEST_F(Win32BackendTest, EveryMainWindowControlIsFoundByItsName) {
     EXPECT_EQ(GetDlgItem(form, ControlWindowId("imgBall", 2)), H(*form_->Find("imgBall", 2)));
     EXPECT_EQ(GetDlgItem(form, ControlWindowId("SSTab1", -1)), H(*form_->Find("SSTab1")));
     EXPECT_EQ(GetDlgItem(form, ControlWindowId("imgBall", 3)), nullptr);
+}
+
+} // namespace
+
+namespace {
+
+// The styled button as a window: a left press and release on it is a
+// click, the right button reaches the mouse events, a disabled one does
+// nothing; its caption is its window text.
+TEST_F(Win32BackendTest, StyledButtonClicksAndReportsMouseButtons) {
+    CControl& btn = form_->Add(ControlKind::StyledButton, "btnCalibrate", 0);
+    btn.Move(150, 150, 106 * 15, 24 * 15);
+    btn.SetCaption("Calibrate");
+    int clicks = 0;
+    std::vector<int> downs;
+    btn.Click = [&] { ++clicks; };
+    btn.MouseDown = [&](const MouseEvent& e) { downs.push_back(e.button); };
+    HWND h = H(btn);
+    ASSERT_NE(h, nullptr);
+    EXPECT_EQ(Text(h), "Calibrate");
+    const LPARAM inside = MAKELPARAM(10, 10);
+    SendMessageA(h, WM_MOUSEMOVE, 0, inside);
+    SendMessageA(h, WM_LBUTTONDOWN, MK_LBUTTON, inside);
+    SendMessageA(h, WM_LBUTTONUP, 0, inside);
+    SendMessageA(h, WM_RBUTTONDOWN, MK_RBUTTON, inside);
+    EXPECT_EQ(clicks, 1);
+    EXPECT_EQ(downs, (std::vector<int>{kLeftButton, kRightButton}));
+    // Released off the button: no click.
+    SendMessageA(h, WM_LBUTTONDOWN, MK_LBUTTON, inside);
+    SendMessageA(h, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(500, 10));
+    SendMessageA(h, WM_LBUTTONUP, 0, MAKELPARAM(500, 10));
+    EXPECT_EQ(clicks, 1);
+    SendMessageA(h, BM_CLICK, 0, 0);
+    EXPECT_EQ(clicks, 2) << "a program's click";
+    btn.SetEnabled(false);
+    EXPECT_FALSE(IsWindowEnabled(h));
+    SendMessageA(h, BM_CLICK, 0, 0);
+    EXPECT_EQ(clicks, 2) << "disabled";
+    btn.SetCaption("Stop");
+    EXPECT_EQ(Text(h), "Stop");
 }
 
 } // namespace

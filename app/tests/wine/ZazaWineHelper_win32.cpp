@@ -510,8 +510,10 @@ BOOL CALLBACK CollectButton(HWND h, LPARAM l) {
     GetWindowTextA(h, text, sizeof text);
     RECT r;
     // Controls of the pages not shown lie far to the left of the window.
-    if (_stricmp(cls, "Button") == 0 && search->caption == text && IsWindowVisible(h) &&
-        GetWindowRect(h, &r) && r.left > -1000)
+    // Plain push buttons and the window's own styled ones (both take BM_CLICK).
+    const bool button = _stricmp(cls, "Button") == 0 || _stricmp(cls, "ZazaStyledButton") == 0;
+    if (button && search->caption == text && IsWindowVisible(h) && GetWindowRect(h, &r) &&
+        r.left > -1000)
         search->found.emplace_back(r.left, h);
     return TRUE;
 }
