@@ -60,12 +60,7 @@ fi
 # asks to be taken off the list).
 #   interval, limit, tray  the editors' and the tray list's changes are saved
 #   position               dragging the window moves it and saves the place
-#   mode-tab               the fan's saved mode selects its tab, and the tab
-#                          keeps the mode the fan runs in
-#   mode-panel             the panel of the fan's mode shows, the others not
-#   smart-exit             leaving the Smart mode ends its worker, which
-#                          otherwise goes on stepping the fan
-pending=" ${ZAZA_PENDING-interval limit tray position mode-tab mode-panel smart-exit} "
+pending=" ${ZAZA_PENDING-interval limit tray position} "
 
 fail() {
     echo "FAIL [$scenario]: $*" >&2
@@ -590,6 +585,8 @@ calibration_table() {
 # The highest duty whose calibrated speed does not pass RPM.
 duty_for() { awk -v rpm="$1" '$2 <= rpm { best = $1 } END { print best + 0 }' "$work/table.txt"; }
 simple_rpm=1700
+# The Manual thresholds, highest first.
+manual_temps="65 55 45 35"
 
 seed_calibration() {
     calibration_table
@@ -602,7 +599,11 @@ seed_calibration() {
         echo "FAN\\FAN${mode_fan}_StartUpPWM=96"
         echo "FAN\\FAN${mode_fan}_SimpleSpeed=$simple_rpm"
         echo "FAN\\FAN${mode_fan}_SmartLevel=2"
-        for k in 1 2 3 4; do echo "FAN\\FAN${mode_fan}_ManualTemp$k=$((75 - 10 * k))"; done
+        k=1
+        for t in $manual_temps; do
+            echo "FAN\\FAN${mode_fan}_ManualTemp$k=$t"
+            k=$((k + 1))
+        done
         awk -v n="$mode_fan" '{ printf "FAN%s PWM Table\\%03d=%s\n", n, $1, $2 }' "$work/table.txt"
     } >"$work/calibration.txt"
     seed_settings "$work/calibration.txt"
@@ -653,6 +654,24 @@ others_full() {
         END { exit bad }' "$work/$1"
 }
 
+# The Simple hand dragged up the bar by a quarter of it: the new target is
+# saved and the fan held at its calibrated duty.
+drag_hand() {
+    local n=$((mode_fan - 1)) target d
+    helper drag "picHand#$n" 6 4 6 -21 || fail "cannot drag the Simple hand"
+    sleep 3
+    dump_settings hand-settings.txt
+    target=$(setting hand-settings.txt "FAN\\FAN${mode_fan}_SimpleSpeed")
+    awk -v t="$target" -v old="$simple_rpm" 'BEGIN { exit !(t != "" && t > old + 500 && t < old + 1500) }' ||
+        fail "the dragged hand saved the target '$target' (it was $simple_rpm)"
+    sample_outputs hand.txt 3
+    d=$(duty_for "$target")
+    for got in $(outputs_of hand.txt); do
+        [ "$got" -eq "$d" ] || fail "after the drag to $target rpm the fan runs at $got, not $d"
+    done
+    shot hand
+}
+
 modes() {
     # What a mode that does not hold waits for: on a restart, the saved mode
     # must reach the tab; on a click, the Manual mode after the Smart one
@@ -682,6 +701,7 @@ modes() {
             for d in $(outputs_of "mode-$mode.txt"); do
                 [ "$d" -eq "$simple" ] || fail "Simple mode drives the fan at $d, not $simple: $(cat "$work/mode-$mode.txt")"
             done
+            [ "$mode_switch" = tab ] && drag_hand
             ;;
         1) # Smart: always on one of the five steps of the mode's table, not
            # on the Simple duty.
@@ -694,8 +714,8 @@ modes() {
         2) # Manual: the band of the CPU temperature the program read (a
            # reading may lag the board by a second: near a threshold either
            # neighbouring band holds).
-            awk -v f="fan$chip_fan" -v steps="$steps" '
-                BEGIN { split(steps, s, " "); split("65 55 45 35", th, " ") }
+            awk -v f="fan$chip_fan" -v steps="$steps" -v temps="$manual_temps" '
+                BEGIN { split(steps, s, " "); split(temps, th, " ") }
                 function band(t) { return t < th[4] ? 1 : t < th[3] ? 2 : t < th[2] ? 3 : t < th[1] ? 4 : 5 }
                 { for (i = 1; i <= NF; ++i) { if ($i == f) d = $(i + 2); if ($i == "temp2") t = $(i + 1) }
                   lo = band(t - 1.5); hi = band(t + 1.5); ok = 0
