@@ -139,6 +139,7 @@ void CControl::SetRange(int min, int max) {
 
 void CControl::Step(int direction) {
     if (!enabled_) return;
+    if (BeforeStep) BeforeStep(direction);
     const int sign = (max_ >= min_) ? 1 : -1;
     SetValue(value_ + direction * sign * increment_);
 }
@@ -325,6 +326,18 @@ void CForm::SetTopMost(bool on) {
     if (on == topMost_) return;
     topMost_ = on;
     Changed(Prop::ZOrder);
+}
+
+void CForm::SetEnabled(bool enabled) {
+    if (enabled == enabled_) return;
+    enabled_ = enabled;
+    Changed(Prop::Enabled);
+}
+
+void CForm::SetOwner(CForm* owner) {
+    if (owner == owner_ || owner == this) return;
+    owner_ = owner;
+    Changed(Prop::Style);
 }
 
 void CForm::SetBorderless(bool on) {

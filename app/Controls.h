@@ -66,6 +66,8 @@ enum class Prop {
 };
 
 enum MouseButton : int { kLeftButton = 1, kRightButton = 2, kMiddleButton = 4 };
+// The Esc key's character code, as key events report it.
+constexpr int kKeyEscape = 27;
 
 struct MouseEvent {
     int button = 0; // kLeftButton, kRightButton, kMiddleButton (or 0 on moves)
@@ -167,8 +169,11 @@ public:
     int Increment() const { return increment_; }
     void SetRange(int min, int max);
     void SetIncrement(int step) { increment_ = step; }
-    // One user step up (+1) or down (-1).
+    // One user step up (+1) or down (-1). BeforeStep runs first, with the
+    // direction, while Value is still the one clicked on (it may change the
+    // increment of this very step).
     void Step(int direction);
+    std::function<void(int direction)> BeforeStep;
 
     // Check boxes: 0 unchecked, 1 checked. A change fires Click.
     int Checked() const { return checked_; }
@@ -297,6 +302,13 @@ public:
     void SetState(WindowState s);
     bool TopMost() const { return topMost_; }
     void SetTopMost(bool on);
+    // A disabled window takes no input (the owner of a modal window).
+    bool Enabled() const { return enabled_; }
+    void SetEnabled(bool enabled);
+    // The window that owns this one (it stays above its owner and goes with
+    // it); nullptr for none.
+    CForm* Owner() const { return owner_; }
+    void SetOwner(CForm* owner);
     // A skinned window without the system's caption and border: its outer
     // size is its inner size.
     bool Borderless() const { return borderless_; }
@@ -323,6 +335,9 @@ public:
     std::function<void(const MouseEvent&)> MouseMove;
     std::function<void(const MouseEvent&)> MouseUp;
     std::function<void(int keyCode, int shift)> KeyUp;
+    // A character typed anywhere in the window (Esc is 27), before the
+    // control that has the focus sees it.
+    std::function<void(int character)> KeyPress;
     // The user asked to close the window (system menu, Alt+F4).
     std::function<void()> Close;
 
@@ -344,7 +359,9 @@ private:
     bool visible_ = false;
     WindowState state_ = WindowState::Normal;
     bool topMost_ = false;
+    bool enabled_ = true;
     bool borderless_ = false;
+    CForm* owner_ = nullptr;
     int left_ = 0, top_ = 0, width_ = 4800, height_ = 3600;
     int twipsPerPixelX_ = 15, twipsPerPixelY_ = 15;
     int front_ = 0, back_ = 0;

@@ -314,11 +314,13 @@ void CMonitoring::Warning_Blink(CControl& label) {
 }
 
 void CMonitoring::ShowWarning_Tick() {
+    bool warning = false;
     for (int i = 0; i < static_cast<int>(tables_.TempInfo.size()) && i < kTempSlots; ++i) {
         const TempInfoEntry& e = tables_.TempInfo[i];
         CControl& value = frm_("lblCurTemp", i);
         CControl& limit = frm_("lblTempHiLimit", i);
         if (e.Exists && e.OverLimit) {
+            warning = true;
             Warning_Blink(value);
             Warning_Blink(limit);
         } else if (InAlarm(value)) {
@@ -331,6 +333,7 @@ void CMonitoring::ShowWarning_Tick() {
         CControl& value = frm_("lblCurFanSpeed", i);
         CControl& limit = frm_("lblFanLoLimit", i);
         if (e.Exists && e.SpeedWarning) {
+            warning = true;
             Warning_Blink(value);
             Warning_Blink(limit);
         } else if (InAlarm(value)) {
@@ -345,6 +348,7 @@ void CMonitoring::ShowWarning_Tick() {
         CControl& hi = frm_("lblVoltHiLimit", row);
         CControl& lo = frm_("lblVoltLoLimit", row);
         if (e.Exists && e.OutOfRange) {
+            warning = true;
             Warning_Blink(value);
             // Only the limit that is crossed blinks; the other one must not
             // stay red from an earlier crossing.
@@ -361,6 +365,7 @@ void CMonitoring::ShowWarning_Tick() {
             SetNormalColours(lo);
         }
     }
+    if (WarningSound) WarningSound(warning);
 }
 
 } // namespace zaza

@@ -70,6 +70,9 @@ public:
 
     // Seconds since midnight, local time (replaceable for tests).
     std::function<double()> SecondsOfDay;
+    // Told at the end of every warning tick whether any reading is outside
+    // its limits (the warning sound follows it).
+    std::function<void(bool warning)> WarningSound;
     // The program's folder (the animation files lie in its "\Pics").
     std::string ProgramFolder;
 

@@ -109,6 +109,11 @@ bool CSettings::Save(const std::string& section, const std::string& key, const s
                                 os::kRegSz, value) == os::kOk;
 }
 
+bool CSettings::Delete(const std::string& section, const std::string& key) {
+    return os::Os().RegistryDeleteValue(os::RegHive::CurrentUser, RootKey() + "\\" + section,
+                                        key) == os::kOk;
+}
+
 bool CSettings::SaveInt(const std::string& section, const std::string& key, long value) {
     return Save(section, key, std::to_string(value));
 }

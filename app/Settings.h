@@ -37,6 +37,8 @@ public:
     // Any non-zero number, or "True", reads as true; "False" and 0 as false.
     bool GetBool(const std::string& section, const std::string& key, bool defaultValue) const;
 
+    // Deletes one value; false when there was none.
+    bool Delete(const std::string& section, const std::string& key);
     // Deletes one section with all its values.
     bool DeleteSection(const std::string& section);
     // Deletes every section of the application.

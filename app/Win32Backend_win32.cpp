@@ -1,5 +1,6 @@
 #include "app/Win32Backend.h"
 
+#include "app/Assets.h"
 #include "app/GdiSurface.h"
 #include "app/StyledButton.h"
 #include "app/WideText.h"
@@ -73,6 +74,9 @@ struct CWin32Backend::Impl {
     std::map<HWND, ButtonMouse> buttonMouse;
     std::map<HWND, bool> redrawPending;
     UINT_PTR wakeTimer = 0;
+    // Animations: the frame shown and the frames themselves, by control.
+    std::map<CControl*, int> animationFrame;
+    std::vector<std::unique_ptr<ISurface>> fanFrames;
 
     HBRUSH Brush(COLORREF c) {
         auto it = brushes.find(c);
@@ -136,6 +140,8 @@ struct CWin32Backend::Impl {
     LRESULT PictureMessage(CControl& c, HWND hwnd, UINT msg, WPARAM w, LPARAM l);
     LRESULT StyledButtonMessage(CControl& c, HWND hwnd, UINT msg, WPARAM w, LPARAM l);
     LRESULT FrameMessage(CControl& c, HWND hwnd, UINT msg, WPARAM w, LPARAM l);
+    void SyncAnimation(CControl& c);
+    ISurface* AnimationFrame(CControl& c);
     void SyncList(CControl& c);
     void SyncCell(CControl& c, size_t row, size_t column);
     void RepaintOver(HWND h);
@@ -252,6 +258,10 @@ LRESULT CWin32Backend::Impl::FormMessage(CForm& form, HWND hwnd, UINT msg, WPARA
     case WM_RBUTTONUP:
     case WM_MBUTTONUP:
     case WM_MOUSEMOVE:
+        // The window keeps the pointer while the left button is held, so a
+        // drag goes on when the pointer runs ahead of the window.
+        if (msg == WM_LBUTTONDOWN) SetCapture(hwnd);
+        if (msg == WM_LBUTTONUP && GetCapture() == hwnd) ReleaseCapture();
         Mouse(msg, w, l, [&](int kind, const MouseEvent& e) {
             const auto& handler = kind == 0   ? form.MouseDown
                                   : kind == 1 ? form.MouseMove
@@ -295,7 +305,12 @@ LRESULT CWin32Backend::Impl::PictureMessage(CControl& c, HWND hwnd, UINT msg, WP
             EndPaint(hwnd, &ps);
             return 0;
         }
-        if (c.Kind() == ControlKind::PictureBox) {
+        ISurface* frame = c.Kind() == ControlKind::Animation ? AnimationFrame(c) : nullptr;
+        if (frame) {
+            source = static_cast<HDC>(GdiSurfaceDC(*frame));
+            w = frame->Width();
+            h = frame->Height();
+        } else if (c.Kind() == ControlKind::PictureBox) {
             source = static_cast<HDC>(GdiSurfaceDC(c.Canvas()));
         } else if (!c.Picture().empty()) {
             // Images show their picture resource stretched to the control.
@@ -319,6 +334,14 @@ LRESULT CWin32Backend::Impl::PictureMessage(CControl& c, HWND hwnd, UINT msg, WP
         EndPaint(hwnd, &ps);
         return 0;
     }
+    case WM_TIMER:
+        if (c.Kind() == ControlKind::Animation && !fanFrames.empty()) {
+            int& f = animationFrame[&c];
+            f = (f + 1) % static_cast<int>(fanFrames.size());
+            InvalidateRect(hwnd, nullptr, FALSE);
+            return 0;
+        }
+        break;
     case WM_LBUTTONDOWN:
     case WM_RBUTTONDOWN:
     case WM_MBUTTONDOWN:
@@ -497,6 +520,36 @@ LRESULT CWin32Backend::Impl::FrameMessage(CControl& c, HWND hwnd, UINT msg, WPAR
         break;
     }
     return DefWindowProcA(hwnd, msg, w, l);
+}
+
+// The fan animation files "...\AniFanNN.GIF" are frames of the turning fan
+// drawn by the same code that wrote them, shown at the file's own pace.
+void CWin32Backend::Impl::SyncAnimation(CControl& c) {
+    HWND h = Hwnd(c);
+    const std::string& path = c.Picture();
+    const size_t at = path.rfind("AniFan");
+    int n = 0;
+    if (at != std::string::npos && path.size() == at + 12) n = std::atoi(path.c_str() + at + 6);
+    KillTimer(h, 1);
+    if (n < 1 || n > kFanAnimations) {
+        animationFrame.erase(&c);
+        InvalidateRect(h, nullptr, TRUE);
+        return;
+    }
+    animationFrame.emplace(&c, 0);
+    SetTimer(h, 1, static_cast<UINT>(FanAnimationDelay(n) * 10), nullptr);
+    InvalidateRect(h, nullptr, FALSE);
+}
+
+ISurface* CWin32Backend::Impl::AnimationFrame(CControl& c) {
+    auto it = animationFrame.find(&c);
+    if (it == animationFrame.end()) return nullptr;
+    if (fanFrames.empty())
+        for (int f = 0; f < kFanFrames; ++f) {
+            fanFrames.push_back(owner->CreateSurface(kFanSize, kFanSize));
+            DrawFanFrame(f, *fanFrames.back());
+        }
+    return fanFrames[static_cast<size_t>(it->second) % fanFrames.size()].get();
 }
 
 // Paints again, at once, the siblings that overlap a control just sent to
@@ -739,7 +792,13 @@ void CWin32Backend::FormChanged(CForm& form, Prop p) {
         SetWindowTextA(h, form.Caption().c_str());
         break;
     case Prop::Visible:
-        ShowWindow(h, form.Visible() ? SW_SHOW : SW_HIDE);
+        // A window shown again in the normal state is no longer an icon.
+        ShowWindow(h, !form.Visible()                                      ? SW_HIDE
+                      : form.State() == WindowState::Normal && IsIconic(h) ? SW_RESTORE
+                                                                           : SW_SHOW);
+        break;
+    case Prop::Enabled:
+        EnableWindow(h, form.Enabled());
         break;
     case Prop::Bounds:
         if (form.State() == WindowState::Minimized) {
@@ -763,6 +822,9 @@ void CWin32Backend::FormChanged(CForm& form, Prop p) {
         LONG style = GetWindowLongA(h, GWL_STYLE) & ~(framed | WS_POPUP);
         style |= form.Borderless() ? WS_POPUP : framed;
         SetWindowLongA(h, GWL_STYLE, style);
+        // A top-level window's owner lives in its parent slot.
+        SetWindowLongPtrA(h, GWLP_HWNDPARENT,
+                          reinterpret_cast<LONG_PTR>(form.Owner() ? Impl::Hwnd(*form.Owner()) : nullptr));
         SetWindowPos(h, nullptr, 0, 0, 0, 0,
                      SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
         break;
@@ -778,6 +840,7 @@ void CWin32Backend::FormDestroyed(CForm& form) {
     for (auto it = impl_->controls.begin(); it != impl_->controls.end();) {
         if (&it->second->Form() == &form) {
             impl_->rowsShown.erase(it->second);
+            impl_->animationFrame.erase(it->second);
             impl_->columnsShown.erase(it->second);
             it = impl_->controls.erase(it);
         } else {
@@ -895,9 +958,14 @@ void CWin32Backend::ControlChanged(CControl& c, Prop p) {
         SetWindowTextA(h, c.Caption().c_str());
         break;
     case Prop::Colours:
-    case Prop::Picture:
     case Prop::Style:
         InvalidateRect(h, nullptr, TRUE);
+        break;
+    case Prop::Picture:
+        if (c.Kind() == ControlKind::Animation)
+            impl_->SyncAnimation(c);
+        else
+            InvalidateRect(h, nullptr, TRUE);
         break;
     case Prop::Font:
         SendMessageA(h, WM_SETFONT,
@@ -995,7 +1063,19 @@ bool CWin32Backend::PumpPending() {
     while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
         if (m.message == WM_QUIT) return false;
         TranslateMessage(&m);
+        // A typed character goes to its window's form first (Esc closes a
+        // window whatever control has the focus).
+        if (m.message == WM_CHAR && m.hwnd) {
+            auto it = impl_->forms.find(GetAncestor(m.hwnd, GA_ROOT));
+            if (it != impl_->forms.end() && it->second->KeyPress)
+                it->second->KeyPress(static_cast<int>(m.wParam));
+        }
         DispatchMessageA(&m);
+        // A key released on a control (a button that has the focus) is the
+        // form's too, so that Esc reaches a window whose box was ticked.
+        if (m.message == WM_KEYUP)
+            if (CControl* c = impl_->ControlOf(m.hwnd))
+                if (c->Form().KeyUp) c->Form().KeyUp(static_cast<int>(m.wParam), Shift());
     }
     return true;
 }

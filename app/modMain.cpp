@@ -5,6 +5,11 @@
 #include "app/FanPage.h"
 #include "app/FanSafety.h"
 #include "app/FlatBinding.h"
+#include "app/LimitEditors.h"
+#include "app/Notices.h"
+#include "app/TrayOptions.h"
+#include "app/WarningSound.h"
+#include "app/frmAbout.h"
 #include "app/modGUI.h"
 #include "os/Os.h"
 
@@ -106,11 +111,31 @@ CZazaApp::CZazaApp(IControlBackend& backend, CEventLoop& loop, IAppShell& shell,
     g_current = this;
     InstallEvents();
     fanControl_ = std::make_unique<CFanControl>(*this);
+
+    // The warning sound follows the warning tick while its option is on; the
+    // sound list loads its choice (the settings select one at start).
+    sound_ = std::make_unique<CWarningSound>(*frmMain_, settings_, shell_);
+    sound_->Attach();
+    monitoring_->WarningSound = [this](bool warning) {
+        const CControl* option = frmMain_->Find("chkWarningSound");
+        sound_->WarningSound_Play(warning && option && option->Checked());
+    };
+    notices_ = std::make_unique<CNotices>(backend_, *frmMain_, settings_, &loop_);
+    fanControl_->ShowProtectionNotice = [this] { ShowNotice(kNoticeFinalProtect); };
+    fanControl_->CloseProtectionNotice = [this] { notices_->Close(kNoticeFinalProtect); };
+    editors_ = std::make_unique<CLimitEditors>(*this);
     fanPage_ = std::make_unique<CFanPage>(*this);
+    fanPage_->ShowNotice = [this](int kind) { ShowNotice(kind); };
     calibration_ = std::make_unique<CCalibration>(*this, shell_);
+    trayOptions_ = std::make_unique<CTrayOptions>(*this);
+}
+
+void CZazaApp::ShowNotice(int kind) {
+    if (!closing_) notices_->ShowNotice(kind);
 }
 
 CZazaApp::~CZazaApp() {
+    shell_.TrayMessage = nullptr;
     if (g_current == this) {
         g_current = nullptr;
         quarn::SetFatalHandler(nullptr);
@@ -128,7 +153,6 @@ void CZazaApp::InstallEvents() {
             if (CControl* pic = frm.Find(kOptionBoxes[k].picture, i))
                 pic->Click = [box] { box->SetChecked(box->Checked() ? 0 : 1); };
     }
-    if (CControl* exit = frm.Find("imgBall", 2)) exit->Click = [this] { End_Proc(); };
     // The page switch: the selected page's controls come into sight, then the
     // page is prepared (CFanPage::SSTab1_Click).
     if (CControl* tab = frm.Find("SSTab1")) {
@@ -237,6 +261,9 @@ bool CZazaApp::Form_Load() {
     if (ended_) return false;
     LoadSettingFromReg();
     if (ended_) return false;
+    // The editors act on changes from here on: discovery and the settings
+    // have given them their values.
+    editors_->Attach();
     fanPage_->LoadPositions();
 
     bool anyControllable = false;
@@ -353,15 +380,13 @@ void CZazaApp::OptionChanged(int option) {
         if (CControl* pic = frm.Find(o.picture, i)) pic->SetVisible(i == checked);
     switch (option) {
     case 0: // start with Windows
-        if (checked)
-            os::Os().RegistrySet(os::RegHive::CurrentUser, kRunKey, kRunValue, os::kRegSz,
-                                 AutoRunCommand(os::Os().ExecutablePath()));
-        else
-            shell_.DeleteRunValue();
+        trayOptions_->SetAutoRun(checked != 0);
         break;
     case 1: // always on top
-        frm.SetTopMost(checked != 0);
-        frmDebug_->SetTopMost(checked != 0);
+        trayOptions_->SetTopMost(checked != 0);
+        break;
+    case 3: // temperatures in degrees Fahrenheit
+        trayOptions_->ShowTemperatureUnit();
         break;
     default: // read where they are used
         break;
@@ -427,18 +452,24 @@ void CZazaApp::ShowDiagWindow() {
 }
 
 void CZazaApp::TrayIcon_Create() {
-    Log("frmMain.TrayIcon_Create.Start", 1);
-    // An id of its own for the run, drawn from a generator seeded by the time.
-    std::srand(static_cast<unsigned>(std::time(nullptr)));
-    const int id = std::rand() % 10000 + 1;
-    if (shell_.TrayIconAdd(*frmMain_, id, kProductName)) trayIconId_ = id;
-    Log("frmMain.TrayIcon_Create.End", 1);
+    TraceFn trace;
+    if (debug_) trace = [this](const std::string& m, int level) { Log_Write(m, level); };
+    trayIconId_ = zaza::TrayIcon_Create(shell_, *frmMain_, kProductName, trace);
 }
 
 void CZazaApp::TrayIcon_Remove() {
-    Log("frmMain.TrayIcon_Remove.Start", 1);
-    if (trayIconId_) shell_.TrayIconDelete(*frmMain_, trayIconId_);
+    TraceFn trace;
+    if (debug_) trace = [this](const std::string& m, int level) { Log_Write(m, level); };
+    zaza::TrayIcon_Remove(shell_, *frmMain_, trayIconId_, trace);
     trayIconId_ = 0;
+}
+
+std::vector<CForm*> CZazaApp::AppWindows() {
+    std::vector<CForm*> windows{frmMain_.get()};
+    if (trayOptions_ && trayOptions_->About()) windows.push_back(&trayOptions_->About()->Form());
+    if (calibration_) windows.push_back(&calibration_->frmCalibrate());
+    windows.push_back(frmDebug_.get());
+    return windows;
 }
 
 bool CZazaApp::ResetFanSpeed() {
@@ -509,8 +540,9 @@ void CZazaApp::EndProgram() {
                       &tmrMaintainSpeed, &tmrFinalProtect, &tmrUpdateCpuSpeed})
         t->SetEnabled(false);
     diag_->CloseFile();
-    frmDebug_->SetVisible(false);
-    frmMain_->SetVisible(false);
+    if (notices_) notices_->CloseAll();
+    for (CForm* w : AppWindows())
+        w->SetVisible(false);
     loop_.Quit();
 }
 

@@ -14,7 +14,10 @@
 #include "app/frmMain.h"
 
 #include <array>
+#include <cstdint>
 #include <deque>
+#include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -22,9 +25,13 @@
 namespace zaza {
 
 class CFanControl;
+class CLimitEditors;
+class CNotices;
+class CWarningSound;
 class CFanPage;
 class IFanSafety;
 class CCalibration;
+class CTrayOptions;
 
 constexpr const char* kProductName = "Tranqo V5";
 constexpr const char* kLibraryFailureText =
@@ -45,6 +52,17 @@ constexpr unsigned kTrayCallbackMessage = 0x464;
 // Alt+F4: F4 released with only Alt held.
 constexpr int kKeyF4 = 115;
 constexpr int kShiftAlt = 4;
+
+// The system's sound flags.
+constexpr unsigned kSoundAsync = 0x1, kSoundMemory = 0x4, kSoundLoop = 0x8, kSoundNoStop = 0x10;
+
+// An open-file dialog: title, filter as "description|pattern" pairs, the
+// folder it starts in.
+struct FileDialogRequest {
+    std::string title;
+    std::string filter;
+    std::string folder;
+};
 
 // Message box styles and answers, numbered as the system numbers them.
 enum : int {
@@ -75,9 +93,43 @@ public:
         return true;
     }
     virtual void TrayIconDelete(CForm&, int) { trayId = 0; }
-    virtual void StopSound() { ++soundStops; }
-    // Removes the auto-start value (unchecking "Launch on Startup").
-    virtual void DeleteRunValue() { ++runValueDeletes; }
+    // Changes only the tip of the tray icon.
+    virtual void TrayIconModify(CForm&, int, const std::string& tip) {
+        trayTip = tip;
+        ++tipChanges;
+    }
+    // Plays a whole WAVE file image from memory with the system's sound
+    // flags (kSoundAsync ...); the image must stay in place while it plays.
+    // With kSoundNoStop a sound already playing is left alone and nothing
+    // starts (false).
+    virtual bool PlaySoundImage(const std::vector<uint8_t>& image, unsigned flags) {
+        if (soundPlaying && (flags & kSoundNoStop)) return false;
+        ++soundStarts;
+        soundPlaying = (flags & kSoundLoop) != 0;
+        soundFlags = flags;
+        soundBytes = image.size();
+        return true;
+    }
+    virtual void StopSound() {
+        ++soundStops;
+        soundPlaying = false;
+    }
+    // The bytes of one of the program's resources; empty when it has none
+    // of that name and type. The headless shell gives what a test put in
+    // resources (by type + "/" + name), and makes the warning sounds the
+    // program embeds ("WAVE_WARNING1".."WAVE_WARNING7", type "WAVE").
+    virtual std::vector<uint8_t> LoadResourceBytes(const std::string& name,
+                                                   const std::string& type);
+    // The open-file dialog, owned by the form; false when it was cancelled.
+    // The headless shell records the request and gives dialogAnswer when it
+    // is not empty.
+    virtual bool OpenFileDialog(CForm&, const FileDialogRequest& request, std::string& path) {
+        ++fileDialogs;
+        lastDialog = request;
+        if (dialogAnswer.empty()) return false;
+        path = dialogAnswer;
+        return true;
+    }
     // The screen in twips, for centring the window.
     virtual int ScreenWidthTwips() const { return 1024 * 15; }
     virtual int ScreenHeightTwips() const { return 768 * 15; }
@@ -107,11 +159,25 @@ public:
     std::vector<ShownBox> boxes;
     std::deque<int> answers;
     CForm* activated = nullptr;
+
+    // The tray icon's mouse message (0x200 move, 0x202 left button up ...),
+    // as the replacement window procedure receives it; the application sets
+    // it.
+    std::function<void(unsigned mouseMessage)> TrayMessage;
+
     CForm* hooked = nullptr;
     int trayId = 0;
     std::string trayTip;
+    int tipChanges = 0;
     int soundStops = 0;
-    int runValueDeletes = 0;
+    std::map<std::string, std::string> resources;
+    int soundStarts = 0;
+    bool soundPlaying = false;
+    unsigned soundFlags = 0;
+    size_t soundBytes = 0;
+    int fileDialogs = 0;
+    FileDialogRequest lastDialog;
+    std::string dialogAnswer;
 };
 
 // The five options of the options page, in settings order.
@@ -168,7 +234,7 @@ public:
     void Dimension();
     void LoadSettingFromReg();
     // The option's change action: saves the setting, shows the matching
-    // picture, and for AutoRun and TopMost changes the system.
+    // picture, and for AutoRun, TopMost and ShowTempInF acts (CTrayOptions).
     void OptionChanged(int option);
     // The auto-start entry's value: program folder, "\", name, ".EXE".
     static std::string AutoRunCommand(const std::string& executablePath);
@@ -195,7 +261,19 @@ public:
     // The fan-control page's handlers and the page switch.
     CFanPage& FanPage() { return *fanPage_; }
     CMonitoring& Monitoring() { return *monitoring_; }
+    CWarningSound& WarningSound() { return *sound_; }
+    CNotices& Notices() { return *notices_; }
+    CLimitEditors& LimitEditors() { return *editors_; }
+    // Opens the notice of a kind (0 calibration, 1 final protection, 2 speed
+    // setting out of range, 3 zero speed) unless the user suppressed it.
+    void ShowNotice(int kind);
     CCalibration& Calibration() { return *calibration_; }
+    CTrayOptions& TrayOptions() { return *trayOptions_; }
+    IAppShell& Shell() { return shell_; }
+    // The application's windows that exist, in the order main, About,
+    // calibration, diagnostic: what showing, hiding and the topmost option
+    // act on.
+    std::vector<CForm*> AppWindows();
     int TrayIconId() const { return trayIconId_; }
     const std::array<FanPanelSettings, kFanSlots>& FanPanel() const { return fanPanel_; }
 
@@ -225,8 +303,12 @@ private:
     std::unique_ptr<CFanControl> fanControl_;
     std::unique_ptr<CFanPage> fanPage_;
     std::unique_ptr<CMonitoring> monitoring_;
+    std::unique_ptr<CWarningSound> sound_;
+    std::unique_ptr<CNotices> notices_;
+    std::unique_ptr<CLimitEditors> editors_;
     IFanSafety* safety_ = nullptr;
     std::unique_ptr<CCalibration> calibration_;
+    std::unique_ptr<CTrayOptions> trayOptions_;
     std::array<FanPanelSettings, kFanSlots> fanPanel_{};
     bool debug_ = false;
     bool closing_ = false;

@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include <commdlg.h>
 #include <mmsystem.h>
 #include <shellapi.h>
 
@@ -87,8 +88,60 @@ void CWin32AppShell::TrayIconDelete(CForm& frm, int iconId) {
     Shell_NotifyIconA(NIM_DELETE, &data);
 }
 
+bool CWin32AppShell::PlaySoundImage(const std::vector<uint8_t>& image, unsigned flags) {
+    if (image.empty()) return false;
+    return PlaySoundA(reinterpret_cast<LPCSTR>(image.data()), nullptr, flags) != FALSE;
+}
+
 void CWin32AppShell::StopSound() {
     sndPlaySoundA(nullptr, 0);
+}
+
+void CWin32AppShell::TrayIconModify(CForm& frm, int iconId, const std::string& tip) {
+    NOTIFYICONDATAA data;
+    std::memset(&data, 0, sizeof data);
+    data.cbSize = kTrayRecordSize;
+    data.hWnd = static_cast<HWND>(frm.native);
+    data.uID = static_cast<UINT>(iconId);
+    data.uFlags = NIF_TIP;
+    std::strncpy(data.szTip, tip.c_str(), 63);
+    data.szTip[63] = '\0';
+    Shell_NotifyIconA(NIM_MODIFY, &data);
+}
+
+std::vector<uint8_t> CWin32AppShell::LoadResourceBytes(const std::string& name,
+                                                       const std::string& type) {
+    HRSRC r = FindResourceA(nullptr, name.c_str(), type.c_str());
+    if (!r) return {};
+    const DWORD size = SizeofResource(nullptr, r);
+    HGLOBAL loaded = LoadResource(nullptr, r);
+    const uint8_t* data = loaded ? static_cast<const uint8_t*>(LockResource(loaded)) : nullptr;
+    if (!data || size == 0) return {};
+    return std::vector<uint8_t>(data, data + size);
+}
+
+bool CWin32AppShell::OpenFileDialog(CForm& owner, const FileDialogRequest& request,
+                                    std::string& path) {
+    // "description|pattern|..." becomes the dialog's list of NUL-ended texts.
+    std::string filter = request.filter;
+    for (char& c : filter)
+        if (c == '|') c = '\0';
+    filter.append(2, '\0');
+    char file[MAX_PATH * 4] = {};
+    OPENFILENAMEA o;
+    std::memset(&o, 0, sizeof o);
+    o.lStructSize = sizeof o;
+    o.hwndOwner = static_cast<HWND>(owner.native);
+    o.lpstrFilter = filter.c_str();
+    o.nFilterIndex = 1;
+    o.lpstrFile = file;
+    o.nMaxFile = sizeof file;
+    o.lpstrInitialDir = request.folder.empty() ? nullptr : request.folder.c_str();
+    o.lpstrTitle = request.title.c_str();
+    o.Flags = OFN_EXPLORER | OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY;
+    if (!GetOpenFileNameA(&o)) return false;
+    path = file;
+    return !path.empty();
 }
 
 int CWin32AppShell::MsgBox(CForm& owner, const std::string& text, const std::string& caption,
@@ -104,13 +157,6 @@ void CWin32AppShell::Activate(CForm& frm) {
     SetWindowPos(h, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
     SetForegroundWindow(h);
     SetActiveWindow(h);
-}
-
-void CWin32AppShell::DeleteRunValue() {
-    HKEY key;
-    if (RegOpenKeyExA(HKEY_CURRENT_USER, kRunKey, 0, KEY_SET_VALUE, &key) != ERROR_SUCCESS) return;
-    RegDeleteValueA(key, kRunValue);
-    RegCloseKey(key);
 }
 
 } // namespace zaza

@@ -1,6 +1,6 @@
 // The Windows side of Zaza's life: the main window's replacement window
 // procedure (tray messages, log-off and system shutdown), the tray icon, the
-// warning sound and the auto-start value.
+// warning sound and the program's resources.
 #pragma once
 
 #include "app/Win32Backend.h"
@@ -19,17 +19,18 @@ public:
     void UnhookWindowProc(CForm& frm) override;
     bool TrayIconAdd(CForm& frm, int iconId, const std::string& tip) override;
     void TrayIconDelete(CForm& frm, int iconId) override;
+    void TrayIconModify(CForm& frm, int iconId, const std::string& tip) override;
+    bool PlaySoundImage(const std::vector<uint8_t>& image, unsigned flags) override;
     void StopSound() override;
-    void DeleteRunValue() override;
+    std::vector<uint8_t> LoadResourceBytes(const std::string& name,
+                                           const std::string& type) override;
+    bool OpenFileDialog(CForm& owner, const FileDialogRequest& request,
+                        std::string& path) override;
     int ScreenWidthTwips() const override { return backend_.ScreenWidthTwips(); }
     int ScreenHeightTwips() const override { return backend_.ScreenHeightTwips(); }
     int MsgBox(CForm& owner, const std::string& text, const std::string& caption,
                int style) override;
     void Activate(CForm& frm) override;
-
-    // The tray icon's mouse message (0x200 move, 0x202 left button up ...),
-    // before the window's own procedure sees it.
-    std::function<void(unsigned mouseMessage)> TrayMessage;
 
 private:
     CWin32Backend& backend_;

@@ -65,6 +65,10 @@ public:
                              uint32_t type, const std::string& data);
     // Deletes a key with everything below it.
     virtual long RegistryDeleteTree(RegHive hive, const std::string& key);
+    // Deletes one value of a key; the key and its other values stay.
+    // kErrFileNotFound when the key or the value is not there (nothing changes).
+    virtual long RegistryDeleteValue(RegHive hive, const std::string& key,
+                                     const std::string& name);
 
     // Shell services (Shell_*.cpp). A shell special folder by its number
     // (38: Program Files); empty when the system has none.
@@ -73,6 +77,9 @@ public:
     // True for an existing file; names are matched without regard to case.
     virtual bool FileExists(const std::string& path);
     virtual bool SetEnvironment(const std::string& name, const std::string& value);
+    // The local date of a file's last modification; false when the file
+    // cannot be read.
+    virtual bool FileModifiedDate(const std::string& path, int& year, int& month, int& day);
 };
 
 // The services in force: the platform's own unless a test replaced them.

@@ -377,4 +377,11 @@ long COsServices::RegistryDeleteTree(RegHive hive, const std::string& key) {
     return Registry().DeleteTree(hive, key);
 }
 
+long COsServices::RegistryDeleteValue(RegHive hive, const std::string& key,
+                                      const std::string& name) {
+    if (CFileRegistry* file = FileRegistryFromEnvironment())
+        return file->DeleteValue(hive, key, name);
+    return Registry().DeleteValue(hive, key, name);
+}
+
 } // namespace os

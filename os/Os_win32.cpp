@@ -157,4 +157,15 @@ long COsServices::RegistryDeleteTree(RegHive hive, const std::string& key) {
     return static_cast<long>(SHDeleteKeyA(HiveKey(hive), key.c_str()));
 }
 
+long COsServices::RegistryDeleteValue(RegHive hive, const std::string& key,
+                                      const std::string& name) {
+    HKEY k;
+    LONG rc = RegOpenKeyExA(HiveKey(hive), key.c_str(), 0, KEY_SET_VALUE, &k);
+    if (rc != ERROR_SUCCESS)
+        return rc;
+    rc = RegDeleteValueA(k, name.c_str());
+    RegCloseKey(k);
+    return rc;
+}
+
 } // namespace os

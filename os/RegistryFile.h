@@ -22,6 +22,7 @@ public:
     long Set(RegHive hive, const std::string& key, const std::string& name, uint32_t type,
              const std::string& data);
     long DeleteTree(RegHive hive, const std::string& key);
+    long DeleteValue(RegHive hive, const std::string& key, const std::string& name);
 
 private:
     std::string path_;

@@ -199,6 +199,14 @@ long CFileRegistry::DeleteTree(RegHive hive, const std::string& key) {
     return Store(path_, tree) ? kOk : kErrAccessDenied;
 }
 
+long CFileRegistry::DeleteValue(RegHive hive, const std::string& key, const std::string& name) {
+    CFileLock lock(path_);
+    Tree tree = Load(path_);
+    auto k = tree.find(Lower(KeyPath(hive, key)));
+    if (k == tree.end() || k->second.values.erase(Lower(name)) == 0) return kErrFileNotFound;
+    return Store(path_, tree) ? kOk : kErrAccessDenied;
+}
+
 CFileRegistry* FileRegistryFromEnvironment() {
     const char* path = std::getenv("QUARN_REGISTRY_FILE");
     if (!path || !*path) return nullptr;

@@ -56,4 +56,15 @@ long CMemoryRegistry::DeleteTree(RegHive hive, const std::string& key) {
     return found ? kOk : kErrFileNotFound;
 }
 
+long CMemoryRegistry::DeleteValue(RegHive hive, const std::string& key, const std::string& name) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto k = keys_.find(Fold(hive, key));
+    if (k == keys_.end())
+        return kErrFileNotFound;
+    std::string folded;
+    for (char c : name)
+        folded += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return k->second.erase(folded) ? kOk : kErrFileNotFound;
+}
+
 } // namespace os

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 
 #include <cstdlib>
+#include <ctime>
 
 namespace os {
 
@@ -21,11 +22,14 @@ std::string COsServices::WindowsDirectory() {
     return "C:\\WINDOWS";
 }
 
-bool COsServices::FileExists(const std::string& path) {
+namespace {
+
+// The file a Windows path names here: backslashes as slashes, and the file
+// name matched without regard to case when the exact name is not there.
+bool FindFile(const std::string& path, struct stat& st) {
     std::string p = path;
     for (char& c : p)
         if (c == '\\') c = '/';
-    struct stat st;
     if (stat(p.c_str(), &st) == 0) return S_ISREG(st.st_mode);
     // Windows names do not care about case: look for the name in its folder.
     const size_t slash = p.rfind('/');
@@ -43,6 +47,24 @@ bool COsServices::FileExists(const std::string& path) {
         closedir(d);
     }
     return found;
+}
+
+} // namespace
+
+bool COsServices::FileExists(const std::string& path) {
+    struct stat st;
+    return FindFile(path, st);
+}
+
+bool COsServices::FileModifiedDate(const std::string& path, int& year, int& month, int& day) {
+    struct stat st;
+    if (!FindFile(path, st)) return false;
+    struct tm t;
+    if (!localtime_r(&st.st_mtime, &t)) return false;
+    year = t.tm_year + 1900;
+    month = t.tm_mon + 1;
+    day = t.tm_mday;
+    return true;
 }
 
 bool COsServices::SetEnvironment(const std::string& name, const std::string& value) {

@@ -24,6 +24,20 @@ bool COsServices::FileExists(const std::string& path) {
     return a != INVALID_FILE_ATTRIBUTES && !(a & FILE_ATTRIBUTE_DIRECTORY);
 }
 
+bool COsServices::FileModifiedDate(const std::string& path, int& year, int& month, int& day) {
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data)) return false;
+    FILETIME local;
+    SYSTEMTIME t;
+    if (!FileTimeToLocalFileTime(&data.ftLastWriteTime, &local) ||
+        !FileTimeToSystemTime(&local, &t))
+        return false;
+    year = t.wYear;
+    month = t.wMonth;
+    day = t.wDay;
+    return true;
+}
+
 bool COsServices::SetEnvironment(const std::string& name, const std::string& value) {
     return SetEnvironmentVariableA(name.c_str(), value.c_str()) != 0;
 }

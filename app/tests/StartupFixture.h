@@ -26,11 +26,13 @@ namespace testing_support {
 class CTestOs : public os::COsServices {
 public:
     std::string programFiles;
+    std::string documents; // shell special folder 12
     std::vector<std::string> messages;
     // 0: the system's tick count.
     uint32_t tick = 0;
 
     std::string SpecialFolderPath(int folder) override {
+        if (folder == 12) return documents;
         return folder == kProgramFilesFolder ? programFiles : std::string();
     }
     void ShowMessage(const std::string& text, const std::string&) override {

@@ -201,11 +201,11 @@ TEST_F(ZazaTest, StoredOptionsAndIntervalsTakeEffectAtStart) {
     EXPECT_EQ(frm("lblInterval", 1).Caption(), "2.5");
     EXPECT_EQ(frm("cboSelectWave").ListIndex(), 2);
 
-    // Unchecking "Launch on Startup" asks for the entry to go.
+    // Unchecking "Launch on Startup" takes the entry away.
     frm("chkAutoRun").SetChecked(1);
     EXPECT_NE(RunValue(), "<none>");
     frm("chkAutoRun").SetChecked(0);
-    EXPECT_EQ(shell_.runValueDeletes, 1);
+    EXPECT_EQ(RunValue(), "<none>");
     EXPECT_EQ(s.Get(keys::kGeneral, keys::kAutoRun), "0");
 }
 

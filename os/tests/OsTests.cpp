@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <ctime>
 #include <fstream>
 #include <sstream>
 
@@ -70,6 +71,45 @@ TEST(OsServices, RegistryRoundTripAndTreeDelete) {
     EXPECT_EQ(data, "value 1");
     EXPECT_EQ(o.RegistryDeleteTree(os::RegHive::CurrentUser, "Software\\QuarnOsTest"), os::kOk);
     EXPECT_NE(o.RegistryGet(os::RegHive::CurrentUser, key, "Name", &type, data), os::kOk);
+}
+
+// One value goes; the key, its other values and every other key stay. A
+// value or key that is not there is reported and changes nothing.
+TEST(OsServices, RegistryDeleteValueTakesOneValueOnly) {
+    os::COsServices& o = os::Os();
+    const os::RegHive cu = os::RegHive::CurrentUser;
+    const std::string key = "Software\\QuarnOsTest\\Run";
+    ASSERT_EQ(o.RegistrySet(cu, key, "Tranqo", os::kRegSz, "C:\\Zaza.EXE"), os::kOk);
+    ASSERT_EQ(o.RegistrySet(cu, key, "Other", os::kRegSz, "kept"), os::kOk);
+    EXPECT_EQ(o.RegistryDeleteValue(cu, "software\\quarnostest\\RUN", "TRANQO"), os::kOk);
+    std::string data;
+    EXPECT_EQ(o.RegistryGet(cu, key, "Tranqo", nullptr, data), os::kErrFileNotFound);
+    ASSERT_EQ(o.RegistryGet(cu, key, "Other", nullptr, data), os::kOk);
+    EXPECT_EQ(data, "kept");
+    EXPECT_EQ(o.RegistryDeleteValue(cu, key, "Tranqo"), os::kErrFileNotFound);
+    EXPECT_EQ(o.RegistryDeleteValue(cu, key + "\\Missing", "Other"), os::kErrFileNotFound);
+    ASSERT_EQ(o.RegistryGet(cu, key, "Other", nullptr, data), os::kOk);
+    EXPECT_EQ(o.RegistryDeleteTree(cu, "Software\\QuarnOsTest"), os::kOk);
+}
+
+// A file written now carries today's local date; a missing file has none.
+TEST(OsServices, FileModifiedDateIsTheLocalDateOfTheLastWrite) {
+    auto today = [] {
+        const std::time_t now = std::time(nullptr);
+        const std::tm* t = std::localtime(&now);
+        return (t->tm_year + 1900) * 10000 + (t->tm_mon + 1) * 100 + t->tm_mday;
+    };
+    const std::string path = "quarn-os-modified-date.tmp";
+    const int before = today();
+    std::ofstream(path) << "x";
+    int y = 0, m = 0, d = 0;
+    const bool read = os::Os().FileModifiedDate(path, y, m, d);
+    const int after = today();
+    std::remove(path.c_str());
+    ASSERT_TRUE(read);
+    const int date = y * 10000 + m * 100 + d;
+    EXPECT_TRUE(date == before || date == after) << date;
+    EXPECT_FALSE(os::Os().FileModifiedDate(path, y, m, d));
 }
 
 TEST(OsServices, MessageLogRecordsInsteadOfBlocking) {

@@ -69,6 +69,50 @@ TEST_F(RegistryFileTest, DeleteTreeTakesTheKeyAndEverythingBelowOnly) {
     EXPECT_EQ(r.DeleteTree(RegHive::CurrentUser, "S\\App"), os::kErrFileNotFound);
 }
 
+// Deleting a value that is not there leaves the file as it was.
+TEST_F(RegistryFileTest, DeleteValueTakesOneValueAndLeavesTheFileAloneWithoutIt) {
+    CFileRegistry r(path_);
+    r.Set(RegHive::CurrentUser, "S\\Run", "Tranqo", os::kRegSz, "C:\\Z.EXE");
+    r.Set(RegHive::CurrentUser, "S\\Run", "Other", os::kRegSz, "kept");
+    ASSERT_EQ(r.DeleteValue(RegHive::CurrentUser, "s\\run", "tranqo"), os::kOk);
+    std::string data;
+    EXPECT_EQ(r.Get(RegHive::CurrentUser, "S\\Run", "Tranqo", nullptr, data), os::kErrFileNotFound);
+    ASSERT_EQ(r.Get(RegHive::CurrentUser, "S\\Run", "Other", nullptr, data), os::kOk);
+    auto bytes = [this] {
+        std::FILE* f = std::fopen(path_.c_str(), "rb");
+        std::string out;
+        if (!f) return out;
+        char buf[4096];
+        size_t n;
+        while ((n = std::fread(buf, 1, sizeof buf, f)) > 0)
+            out.append(buf, n);
+        std::fclose(f);
+        return out;
+    };
+    const std::string before = bytes();
+    EXPECT_EQ(r.DeleteValue(RegHive::CurrentUser, "S\\Run", "Tranqo"), os::kErrFileNotFound);
+    EXPECT_EQ(r.DeleteValue(RegHive::CurrentUser, "S\\Nowhere", "Other"), os::kErrFileNotFound);
+    EXPECT_EQ(bytes(), before);
+}
+
+// The value is gone for a second reader of the file too.
+TEST_F(RegistryFileTest, DeleteValueKeepsTheKeyAndItsOtherValues) {
+    CFileRegistry r(path_);
+    r.Set(RegHive::CurrentUser, "S\\App\\General", "WavePath", os::kRegSz, "a.wav");
+    r.Set(RegHive::CurrentUser, "S\\App\\General", "WaveFile", os::kRegSz, "8");
+    ASSERT_EQ(r.DeleteValue(RegHive::CurrentUser, "s\\app\\GENERAL", "wavepath"), os::kOk);
+    std::string data;
+    CFileRegistry reader(path_);
+    EXPECT_EQ(reader.Get(RegHive::CurrentUser, "S\\App\\General", "WavePath", nullptr, data),
+              os::kErrFileNotFound);
+    ASSERT_EQ(reader.Get(RegHive::CurrentUser, "S\\App\\General", "WaveFile", nullptr, data),
+              os::kOk);
+    EXPECT_EQ(data, "8");
+    EXPECT_EQ(r.DeleteValue(RegHive::CurrentUser, "S\\App\\General", "WavePath"),
+              os::kErrFileNotFound);
+    EXPECT_EQ(r.DeleteValue(RegHive::CurrentUser, "S\\None", "x"), os::kErrFileNotFound);
+}
+
 TEST_F(RegistryFileTest, EnvironmentVariableRoutesThePlatformRegistryToTheFile) {
     ::setenv("QUARN_REGISTRY_FILE", path_.c_str(), 1);
     EXPECT_EQ(os::Os().RegistrySet(RegHive::CurrentUser, "S\\Env", "v", os::kRegSz, "file"),

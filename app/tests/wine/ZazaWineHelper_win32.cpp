@@ -63,6 +63,22 @@
 //   front TITLE                 brings a window to the front
 //   corner TITLE                moves a window to the screen's bottom-right
 //                               corner
+//   press TITLE TEXT            clicks the middle of the child window with
+//                               that text, with the pointer
+//   click-at TITLE X Y          clicks a point of the window (pixels)
+//   key TITLE VK                brings the window to the front and types one
+//                               key (virtual-key code)
+//   height TITLE PX SECONDS     waits until the window is PX high
+//   click-tray                  clicks the first icon of the notification
+//                               area
+//   runvalue NAME               prints the current user's auto-start value
+//                               NAME; status 1 when it is missing
+//   point TITLE X Y             the screen point of client point X, Y
+//   checked TITLE TEXT          1 or 0: the check box captioned TEXT
+//   colours TITLE X Y SECONDS   the colours of the text control at client
+//                               point X, Y (pixels), sampled inside its
+//                               top-right corner every 100 ms, one RRGGBB
+//                               line per change
 // Exit status 0 on success, 1 when the window, control or board is not
 // there, 2 for a bad command line.
 #include "app/Win32Backend.h"
@@ -534,6 +550,117 @@ HWND MainTabControl(HWND parent) {
     return best;
 }
 
+// A left click at a point of the screen, with the pointer moved there as a
+// user's hand would.
+void ClickAt(HWND window, POINT client) {
+    ClientToScreen(window, &client);
+    SetForegroundWindow(window);
+    Sleep(200);
+    SetCursorPos(client.x, client.y);
+    Sleep(100);
+    const int w = GetSystemMetrics(SM_CXSCREEN) - 1, h = GetSystemMetrics(SM_CYSCREEN) - 1;
+    for (DWORD flags : {MOUSEEVENTF_LEFTDOWN, MOUSEEVENTF_LEFTUP}) {
+        INPUT in;
+        std::memset(&in, 0, sizeof in);
+        in.type = INPUT_MOUSE;
+        in.mi.dx = client.x * 65535 / w;
+        in.mi.dy = client.y * 65535 / h;
+        in.mi.dwFlags = flags | MOUSEEVENTF_ABSOLUTE | MOUSEEVENTF_MOVE;
+        SendInput(1, &in, sizeof in);
+        Sleep(100);
+    }
+}
+
+struct ChildSearch {
+    const char* cls;
+    const char* text;
+    HWND found;
+};
+
+BOOL CALLBACK FindChild(HWND h, LPARAM l) {
+    ChildSearch* s = reinterpret_cast<ChildSearch*>(l);
+    if (!IsWindowVisible(h)) return TRUE;
+    char buf[256] = {};
+    if (s->cls) {
+        GetClassNameA(h, buf, sizeof buf);
+        if (lstrcmpiA(buf, s->cls) != 0) return TRUE;
+    }
+    if (s->text) {
+        GetWindowTextA(h, buf, sizeof buf);
+        if (std::strcmp(buf, s->text) != 0) return TRUE;
+    }
+    s->found = h;
+    return FALSE;
+}
+
+HWND Child(HWND parent, const char* cls, const char* text) {
+    ChildSearch s{cls, text, nullptr};
+    EnumChildWindows(parent, FindChild, reinterpret_cast<LPARAM>(&s));
+    return s.found;
+}
+
+// The middle of a child window in its parent's client coordinates.
+POINT Middle(HWND parent, HWND child) {
+    RECT r;
+    GetWindowRect(child, &r);
+    POINT p{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+    ScreenToClient(parent, &p);
+    return p;
+}
+
+struct LabelSearch {
+    POINT at;
+    HWND found;
+    long area;
+};
+
+BOOL CALLBACK FindLabel(HWND h, LPARAM l) {
+    LabelSearch* s = reinterpret_cast<LabelSearch*>(l);
+    char cls[64] = {};
+    GetClassNameA(h, cls, sizeof cls);
+    RECT r;
+    if (lstrcmpiA(cls, "Static") != 0 || !IsWindowVisible(h) || !GetWindowRect(h, &r) ||
+        !PtInRect(&r, s->at))
+        return TRUE;
+    const long area = static_cast<long>(r.right - r.left) * (r.bottom - r.top);
+    if (!s->found || area < s->area) {
+        s->found = h;
+        s->area = area;
+    }
+    return TRUE;
+}
+
+// The colour inside the control's top-right corner as the screen shows it
+// (copied off the screen: a window's own device context cannot be read).
+COLORREF ScreenPixel(HWND control) {
+    RECT r;
+    if (!GetWindowRect(control, &r)) return CLR_INVALID;
+    BITMAPINFO bi;
+    std::memset(&bi, 0, sizeof bi);
+    bi.bmiHeader.biSize = sizeof bi.bmiHeader;
+    bi.bmiHeader.biWidth = 1;
+    bi.bmiHeader.biHeight = 1;
+    bi.bmiHeader.biPlanes = 1;
+    bi.bmiHeader.biBitCount = 32;
+    void* bits = nullptr;
+    HDC screen = GetDC(nullptr);
+    HDC mem = CreateCompatibleDC(screen);
+    HBITMAP bmp = CreateDIBSection(mem, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+    COLORREF c = CLR_INVALID;
+    if (bmp && bits) {
+        HGDIOBJ old = SelectObject(mem, bmp);
+        if (BitBlt(mem, 0, 0, 1, 1, screen, r.right - 3, r.top + 2, SRCCOPY)) {
+            const uint32_t px = *static_cast<uint32_t*>(bits);
+            c = RGB((px >> 16) & 0xFF, (px >> 8) & 0xFF, px & 0xFF);
+        }
+        SelectObject(mem, old);
+    }
+    if (bmp) DeleteObject(bmp);
+    DeleteDC(mem);
+    ReleaseDC(nullptr, screen);
+    return c;
+}
+
 int Usage() {
     std::fprintf(stderr, "usage: ZazaWineHelper COMMAND ARGS (see the source's head)\n");
     return 2;
@@ -552,6 +679,22 @@ int main(int argc, char** argv) {
     if (what == "keys") {
         for (int i = 2; i < argc; ++i)
             if (!Type(argv[i])) return 1;
+        return 0;
+    }
+    if (what == "click-tray") {
+        // The system's own notification area under Wine is a window of its
+        // own when no desktop panel holds the icons.
+        HWND tray = FindWindowA(nullptr, "Wine System Tray");
+        if (!tray || !IsWindowVisible(tray)) tray = FindWindowA("Shell_TrayWnd", nullptr);
+        if (!tray) {
+            std::fprintf(stderr, "no notification area\n");
+            return 1;
+        }
+        RECT r;
+        GetClientRect(tray, &r);
+        // The icons are squares along the area, the first at its left end.
+        const int side = r.bottom - r.top;
+        ClickAt(tray, POINT{side / 2, side / 2});
         return 0;
     }
     if (argc < 3) return Usage();
@@ -645,6 +788,90 @@ int main(int argc, char** argv) {
         return 0;
     }
 
+    if (what == "press" && argc > 3) {
+        HWND h = Find(argv[2]);
+        HWND c = h ? Child(h, nullptr, argv[3]) : nullptr;
+        if (!c) return 1;
+        ClickAt(h, Middle(h, c));
+        return 0;
+    }
+    if (what == "click-at" && argc > 4) {
+        HWND h = Find(argv[2]);
+        if (!h) return 1;
+        ClickAt(h, POINT{std::atoi(argv[3]), std::atoi(argv[4])});
+        return 0;
+    }
+    if (what == "key" && argc > 3) {
+        HWND h = Find(argv[2]);
+        if (!h) return 1;
+        SetForegroundWindow(h);
+        Sleep(300);
+        const WORD vk = static_cast<WORD>(std::atoi(argv[3]));
+        Key(vk, false);
+        Key(vk, true);
+        return 0;
+    }
+    if (what == "height" && argc > 3) {
+        const long wanted = std::atol(argv[3]);
+        const int seconds = argc > 4 ? std::atoi(argv[4]) : 30;
+        for (int i = 0; i < seconds * 10; ++i) {
+            RECT r;
+            HWND h = Find(argv[2]);
+            if (h && GetWindowRect(h, &r) && r.bottom - r.top == wanted) return 0;
+            Sleep(100);
+        }
+        return 1;
+    }
+    if (what == "runvalue") {
+        HKEY key;
+        if (RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\Microsoft\\Windows\\CurrentVersion\\Run", 0,
+                          KEY_QUERY_VALUE, &key) != ERROR_SUCCESS)
+            return 1;
+        char data[1024] = {};
+        DWORD type = 0, size = sizeof data - 1;
+        const LONG rc =
+            RegQueryValueExA(key, argv[2], nullptr, &type, reinterpret_cast<BYTE*>(data), &size);
+        RegCloseKey(key);
+        if (rc != ERROR_SUCCESS) return 1;
+        std::printf("%s %s\n", type == REG_SZ ? "REG_SZ" : "other", data);
+        return 0;
+    }
+    if (what == "point" && argc > 4) {
+        HWND h = Find(argv[2]);
+        if (!h) return 1;
+        POINT p{std::atoi(argv[3]), std::atoi(argv[4])};
+        ClientToScreen(h, &p);
+        std::printf("%ld %ld\n", static_cast<long>(p.x), static_cast<long>(p.y));
+        return 0;
+    }
+    if (what == "checked" && argc > 3) {
+        HWND h = Find(argv[2]);
+        HWND box = h ? Child(h, "Button", argv[3]) : nullptr;
+        if (!box) return 1;
+        std::printf("%d\n", SendMessageA(box, BM_GETCHECK, 0, 0) == BST_CHECKED ? 1 : 0);
+        return 0;
+    }
+    if (what == "colours" && argc > 5) {
+        HWND h = Find(argv[2]);
+        if (!h) return 1;
+        POINT p{std::atoi(argv[3]), std::atoi(argv[4])};
+        // The smallest visible text control there (the tab control lies
+        // under the page's controls).
+        ClientToScreen(h, &p);
+        LabelSearch search{p, nullptr, 0};
+        EnumChildWindows(h, FindLabel, reinterpret_cast<LPARAM>(&search));
+        HWND c = search.found;
+        if (!c) return 1;
+        COLORREF last = CLR_INVALID;
+        for (int i = 0; i < std::atoi(argv[5]) * 10; ++i) {
+            const COLORREF now = ScreenPixel(c);
+            if (now != last && now != CLR_INVALID)
+                std::printf("%02x%02x%02x\n", GetRValue(now), GetGValue(now), GetBValue(now));
+            last = now;
+            Sleep(100);
+        }
+        return 0;
+    }
     HWND h = nullptr;
     if (what == "tab")
         if (HWND top = Find(argv[2])) h = MainTabControl(top);

@@ -41,8 +41,24 @@
 #   screenshots  each page of the main window, cropped to the window, as
 #                zaza-page-0.png ... zaza-page-4.png into ZAZA_SHOTS_DIR
 #                (default WORK_DIR/zaza-screenshots)
+#   options      Zaza ended by Alt+F4 after the options page: the
+#                auto-start value is there from the start (the option's
+#                default), goes when "Launch on Startup" is clicked and comes
+#                back with the next click; the About window opened by the first
+#                title button (screenshot kept as WORK_DIR/zaza-about.png) and
+#                closed with Esc; the tab area expanded and collapsed
+#                (WORK_DIR/zaza-expanded.png); the hide button and a click on the tray
+#                icon take the window away and bring it back
+#   overheat     the board's CPU is scripted to heat to 90 degrees, with the
+#                power fan's control switched off in the settings: the
+#                final-protection notice shows, the CPU fan runs at full
+#                duty as the board says, the CPU temperature blinks red and
+#                green, the warning sound option is on; screenshots of the
+#                five pages (WORK_DIR/overheat/page<N>.png, the first page
+#                again in each blink colour, page0-alarm.png, page0-normal.png);
+#                then ended as alt-f4
 # Each scenario's files stay in WORK_DIR/SCENARIO (registry dumps, board
-# readings, screenshots); its Wine prefix is removed at the end unless
+# readings, screenshots); its Wine prefix is removed after a pass unless
 # ZAZA_KEEP_PREFIX=1.
 set -u
 scenario=$1
@@ -55,15 +71,15 @@ if [ -z "${DISPLAY:-}" ]; then
     exec xvfb-run -a -s "-screen 0 1024x768x24" bash "$0" "$@"
 fi
 
-# What the window cannot do yet: a check of one of these that does not hold
-# is reported as pending instead of failing the scenario (and one that holds
-# asks to be taken off the list).
-#   interval, limit, tray  the editors' and the tray list's changes are saved
-#   position               dragging the window moves it and saves the place
-pending=" ${ZAZA_PENDING-interval limit tray position} "
+# Checks of what the window cannot do yet, by the word their expect names
+# ("interval", "position", "mode-tab" ...): one of these that does not hold is
+# reported as pending instead of failing the scenario (and one that holds
+# asks to be taken off the list). Empty: every check counts.
+pending=" ${ZAZA_PENDING-} "
 
 fail() {
     echo "FAIL [$scenario]: $*" >&2
+    keep_prefix=1
     exit 1
 }
 
@@ -131,20 +147,31 @@ rm -rf "$work"
 mkdir -p "$work"
 cp -a "$installed" "$work/prefix" || fail "cannot copy the Wine prefix"
 export WINEPREFIX=$work/prefix
-# The scenario's prefix (hundreds of megabytes) goes at the end; its logs,
-# registry dumps and screenshots stay. ZAZA_KEEP_PREFIX=1 keeps it too.
-cleanup() {
-    wineserver -k >/dev/null 2>&1
-    [ "${ZAZA_KEEP_PREFIX:-}" = 1 ] || rm -rf "$work/prefix"
-}
-trap cleanup EXIT
+# A passed scenario leaves its screenshots and logs; its prefix (some
+# 600 MB) is kept only after a failure, or with ZAZA_KEEP_PREFIX=1.
+keep_prefix=${ZAZA_KEEP_PREFIX:-0}
+trap 'wineserver -k >/dev/null 2>&1; [ "$keep_prefix" = 1 ] || rm -rf "$work/prefix"' EXIT
 
 program="$WINEPREFIX/drive_c/Program Files/Velto/Zaza"
 [ -f "$program/Zaza.exe" ] || fail "Zaza.exe not installed"
 [ -f "$WINEPREFIX/drive_c/Program Files/Velto/Common/QuarnA.dll" ] || fail "QuarnA.dll not installed"
 
 winpath() { echo "Z:${1//\//\\}"; }
-export QUARN_SIM_BOARD=default
+board=default
+if [ "$scenario" = overheat ]; then
+    # The default board whose CPU (CPUTIN, the chip's temperature 2) heats
+    # to 90 degrees from the board's 15th second on.
+    sed 's/^temp2.lag_s = .*/temp2.lag_s = 4/' "$app/../sim/boards/default.board" >"$work/overheat.board"
+    echo "temp2.events = 15:90:5" >>"$work/overheat.board"
+    board=$(winpath "$work/overheat.board")
+    # Settings of this board in which the user switched the power fan's
+    # control off: the protection notice then stays up.
+    settings='HKCU\Software\VB and VBA Program Settings\Tranqo V5'
+    wine reg add "$settings\General" /v "Model Name" /d 865PE-NEO /f >/dev/null 2>&1 &&
+        wine reg add "$settings\FAN" /v FAN3_FanMode /d 0 /f >/dev/null 2>&1 ||
+        fail "cannot preset the settings"
+fi
+export QUARN_SIM_BOARD=$board
 export QUARN_SIM_STATE=$(winpath "$work/board.state")
 messages=$work/messages.log
 : >"$messages"
@@ -165,7 +192,7 @@ helper() {
     [ -z "$out" ] || printf '%s\n' "${out//$'\r'/}"
     return $rc
 }
-drives() { helper board default; }
+drives() { helper board "$board"; }
 
 # --- Steps shared by the scenarios -------------------------------------------
 # Zaza starts with its guardian beside it and shows its window.
@@ -202,7 +229,7 @@ end_zaza() {
 # Spin-up left the fans at full; slow them from outside so that the end must
 # bring them back.
 slow_fans() {
-    helper slow default || fail "cannot reach the shared board"
+    helper slow "$board" || fail "cannot reach the shared board"
     drives >"$work/before.txt"
     grep -q "drive 1.0000" "$work/before.txt" && fail "fans not slowed: $(cat "$work/before.txt")"
 }
@@ -403,6 +430,106 @@ calibrate_scenario() {
     expect_no_messages
 }
 
+# --- An overheating board ---------------------------------------------------------
+overheat_scenario() {
+    start_zaza
+    helper wait Notice 120 || fail "no final-protection notice; messages: $(cat "$messages")"
+    sleep 1
+    shot notice
+    # The CPU fan is the chip's fan 2.
+    drives >"$work/hot.txt"
+    grep -q "^fan2 drive 1.0000$" "$work/hot.txt" || fail "CPU fan not at full: $(cat "$work/hot.txt")"
+    # The CPU temperature's value label (the first row's, client point
+    # 130, 96) alternates between the alarm and the normal colours.
+    helper colours "Tranqo V5" 130 96 3 >"$work/blink.txt"
+    grep -qx ff0000 "$work/blink.txt" && grep -qx 88ff88 "$work/blink.txt" ||
+        fail "the CPU temperature does not blink: $(tr '\n' ' ' <"$work/blink.txt")"
+    [ "$(helper checked "Tranqo V5" " Warning Sound Effect")" = 1 ] ||
+        fail "the warning sound option is off"
+    # The notice goes below the main window so that the pages show whole.
+    helper corner Notice || fail "cannot move the notice"
+    for page in 0 1 2 3 4; do
+        helper tab "Tranqo V5" $page || fail "no page $page"
+        sleep 1
+        shot page$page
+        if [ $page = 2 ]; then
+            # The first visit of the fan-control page reminds of the
+            # calibration; its OK closes it.
+            helper click Notice OK 0 || fail "no calibration notice"
+            sleep 1
+        fi
+    done
+    # Back on the first page, shots until both colours of the blink are
+    # caught (page0-alarm.png, page0-normal.png).
+    helper tab "Tranqo V5" 0 || fail "no page 0"
+    read -r x y < <(helper point "Tranqo V5" 172 96)
+    for _ in $(seq 1 20); do
+        shot page0-blink
+        case $(convert "$work/page0-blink.png" -format "%[hex:p{$x,$y}]" info: 2>/dev/null) in
+        FF0000*) mv "$work/page0-blink.png" "$work/page0-alarm.png" ;;
+        88FF88*) mv "$work/page0-blink.png" "$work/page0-normal.png" ;;
+        esac
+        [ -f "$work/page0-alarm.png" ] && [ -f "$work/page0-normal.png" ] && break
+        sleep 0.$((RANDOM % 4 + 1))
+    done
+    rm -f "$work/page0-blink.png"
+    [ -f "$work/page0-alarm.png" ] && [ -f "$work/page0-normal.png" ] ||
+        fail "no screenshot of each blink colour"
+    cp "$work/page0-alarm.png" "$root/zaza-$scenario.png"
+    # Protection holds the CPU fan at full; the others the end must bring
+    # back.
+    helper slow "$board" || fail "cannot reach the shared board"
+    end_zaza alt-f4
+    expect_full
+    expect_no_messages
+}
+
+options_steps() {
+    local expected='REG_SZ C:\Program Files\Velto\Zaza\Zaza.EXE'
+    local value
+    value=$(helper runvalue Tranqo)
+    [ "$value" = "$expected" ] || fail "auto-start value at start: '$value'"
+    helper tab "Tranqo V5" 3 || fail "no options tab"
+    sleep 1
+    helper press "Tranqo V5" " Launch on Startup" || fail "no Launch on Startup box"
+    sleep 1
+    helper runvalue Tranqo >/dev/null && fail "the auto-start value stayed after unchecking"
+    import -window root "$work/options.png" 2>/dev/null && cp "$work/options.png" "$root/zaza-options.png"
+    helper press "Tranqo V5" " Launch on Startup" || fail "no Launch on Startup box"
+    sleep 1
+    value=$(helper runvalue Tranqo)
+    [ "$value" = "$expected" ] || fail "auto-start value after checking again: '$value'"
+
+    # The expanded tab area on the fan-control page (screenshot kept as
+    # WORK_DIR/zaza-expanded.png), and back.
+    helper tab "Tranqo V5" 2 || fail "no fan-control tab"
+    sleep 1
+    helper press "Tranqo V5" " Expand" || fail "no Expand box"
+    helper height "Tranqo V5" $((369 + 85)) 60 || fail "the window did not grow"
+    sleep 2
+    import -window root "$work/expanded.png" 2>/dev/null && cp "$work/expanded.png" "$root/zaza-expanded.png"
+    helper press "Tranqo V5" " Expand" || fail "no Expand box"
+    helper height "Tranqo V5" $((322 + 85)) 60 || fail "the window did not shrink"
+    sleep 2
+
+    # The first round title button: the About window over the main window.
+    helper click-at "Tranqo V5" 520 18 || fail "no main window for the About button"
+    helper wait "About Tranqo V5" 20 || fail "the About window did not show"
+    sleep 2
+    import -window root "$work/about.png" 2>/dev/null && cp "$work/about.png" "$root/zaza-about.png"
+    helper key "About Tranqo V5" 27 || fail "no About window for Esc"
+    helper gone "About Tranqo V5" 10 || fail "Esc did not close the About window"
+    sleep 1
+
+    # The second title button hides the window to the tray; a click on the
+    # tray icon brings it back.
+    helper click-at "Tranqo V5" 538 18 || fail "no main window for the hide button"
+    helper gone "Tranqo V5" 10 || fail "the hide button left the window on the screen"
+    helper click-tray || fail "no tray icon to click"
+    helper wait "Tranqo V5" 10 || fail "the tray click did not bring the window back"
+    sleep 1
+}
+
 case $scenario in
 alt-f4 | endsession | exit-button)
     exit_scenario "$scenario"
@@ -416,6 +543,22 @@ fault | fault-thread | fault-terminate | kill | resume)
     ;;
 calibrate)
     calibrate_scenario
+    pass
+    exit 0
+    ;;
+options)
+    start_zaza
+    shot screen && cp "$work/screen.png" "$root/zaza-$scenario.png"
+    options_steps
+    slow_fans
+    end_zaza alt-f4
+    expect_full
+    expect_no_messages
+    pass
+    exit 0
+    ;;
+overheat)
+    overheat_scenario
     pass
     exit 0
     ;;
@@ -545,9 +688,10 @@ first_start() {
         same_number "$(setting changed.txt 'TEMP\TEMP1_HiLimit')" "$limit"
     expect tray "TrayItem is '$(setting changed.txt 'General\TrayItem')', expected 3" \
         [ "$(setting changed.txt 'General\TrayItem')" = 3 ]
+    # Saved in twips (15 to the pixel here), as the window's own place.
     expect position "frmMain.X/Y are '$(setting changed.txt 'General\frmMain.X')' '$(setting changed.txt 'General\frmMain.Y')', the window was at $x2 $y2" \
-        [ "$(setting changed.txt 'General\frmMain.X')" = $((x2 * 15)) -a \
-          "$(setting changed.txt 'General\frmMain.Y')" = $((y2 * 15)) ]
+        awk -v x="$(setting changed.txt 'General\frmMain.X')" -v y="$(setting changed.txt 'General\frmMain.Y')" \
+        -v px="$x2" -v py="$y2" 'BEGIN { exit !(x != "" && y != "" && int(x / 15) == px && int(y / 15) == py) }'
 
     # The second start shows every change again, and changes nothing more.
     start_zaza

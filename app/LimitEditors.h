@@ -1,0 +1,40 @@
+// The main window's limit and interval editors (spin controls): a fan's
+// low-speed limit, a temperature's high limit in the shown unit, a voltage's
+// high and low limits in millivolts, the three reading intervals, and the
+// switch between the two voltage pages. Every change takes effect at once
+// and is saved.
+#pragma once
+
+namespace zaza {
+
+class CControl;
+class CZazaApp;
+
+// The interval editors move in 0.1 s steps up to 1 s and in 0.5 s steps
+// above: the step of a click by the value clicked on and its direction.
+int IntervalStep(int milliseconds, int direction);
+
+class CLimitEditors {
+public:
+    explicit CLimitEditors(CZazaApp& app);
+    CLimitEditors(const CLimitEditors&) = delete;
+    CLimitEditors& operator=(const CLimitEditors&) = delete;
+
+    // Installs the editors' events; discovery and the settings have set
+    // their values and ranges before.
+    void Attach();
+
+    void updFanLoLimit_Change(int slot);
+    void updTempHiLimit_Change(int slot);
+    void updVoltHiLimit_Change(int row);
+    void updVoltLoLimit_Change(int row);
+    void updInterval_Change(int index);
+    void updVoltSwap_Change();
+
+private:
+    void VoltLimitChanged(int row, bool high);
+
+    CZazaApp& app_;
+};
+
+} // namespace zaza
