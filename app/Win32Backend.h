@@ -8,6 +8,7 @@
 #include "app/Controls.h"
 #include "app/EventLoop.h"
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
@@ -46,5 +47,17 @@ public:
 private:
     std::unique_ptr<Impl> impl_;
 };
+
+// The child-window identifier the backend gives a control: a hash of its
+// name and index ("chkEnableControl#0"; the name alone outside an array), so
+// that a tool outside the process finds a control with GetDlgItem.
+inline int ControlWindowId(const std::string& name, int index) {
+    const std::string key = index < 0 ? name : name + "#" + std::to_string(index);
+    uint32_t h = 2166136261u; // FNV-1a
+    for (unsigned char ch : key)
+        h = (h ^ ch) * 16777619u;
+    // Positive, and clear of the small identifiers dialogs give meaning to.
+    return static_cast<int>(h % 0x3FFF0000u) + 0x10000;
+}
 
 } // namespace zaza

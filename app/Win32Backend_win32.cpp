@@ -929,7 +929,9 @@ void CWin32Backend::ControlCreated(CControl& c) {
         (c.Kind() == ControlKind::ComboBox || c.Kind() == ControlKind::ImageCombo) ? 200 : 0;
     HWND h = CreateWindowExA(ex, cls, c.Caption().c_str(), style, c.Left() / f.TwipsPerPixelX(),
                              c.Top() / f.TwipsPerPixelY(), c.Width() / f.TwipsPerPixelX(),
-                             c.Height() / f.TwipsPerPixelY() + extra, parent, nullptr,
+                             c.Height() / f.TwipsPerPixelY() + extra, parent,
+                             reinterpret_cast<HMENU>(static_cast<INT_PTR>(
+                                 ControlWindowId(c.Name(), c.Index()))),
                              impl_->instance, nullptr);
     c.native = h;
     if (!h) return;

@@ -2,12 +2,14 @@
 #include "app/EventLoop.h"
 #include "app/Win32Backend.h"
 #include "app/classWaveForm.h"
+#include "app/frmMain.h"
 
 #include <windows.h>
 
 #include <commctrl.h>
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -162,6 +164,27 @@ TEST_F(Win32BackendTest, TimersKeepTickingUnderAMessageBox) {
     WaitForSingleObject(guard, INFINITE);
     CloseHandle(guard);
     CloseHandle(done);
+}
+
+// Tools outside the process find a control by name and index through its
+// window identifier: on the whole main window every identifier must lead to
+// its own control and to no other.
+TEST_F(Win32BackendTest, EveryMainWindowControlIsFoundByItsName) {
+    auto window = CreateFrmMain(*form_);
+    HWND form = static_cast<HWND>(form_->native);
+    std::set<int> ids;
+    int windows = 0;
+    for (const auto& c : form_->Controls()) {
+        if (!c->native) continue; // lines are drawn, not windows
+        ++windows;
+        const int id = ControlWindowId(c->Name(), c->Index());
+        EXPECT_TRUE(ids.insert(id).second) << c->Name() << "#" << c->Index() << " shares " << id;
+        EXPECT_EQ(GetDlgItem(form, id), H(*c)) << c->Name() << "#" << c->Index();
+    }
+    EXPECT_GT(windows, 200); // the whole window, not a part of it
+    EXPECT_EQ(GetDlgItem(form, ControlWindowId("imgBall", 2)), H(*form_->Find("imgBall", 2)));
+    EXPECT_EQ(GetDlgItem(form, ControlWindowId("SSTab1", -1)), H(*form_->Find("SSTab1")));
+    EXPECT_EQ(GetDlgItem(form, ControlWindowId("imgBall", 3)), nullptr);
 }
 
 } // namespace

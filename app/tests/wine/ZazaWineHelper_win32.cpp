@@ -1,54 +1,87 @@
-// A helper of the Zaza scenarios under Wine:
-//   ZazaWineHelper wait TITLE SECONDS  waits for a visible top-level window
-//   ZazaWineHelper alt-f4 TITLE        brings it to the front and types Alt+F4
-//   ZazaWineHelper endsession TITLE    tells it the session ends (log-off)
-//   ZazaWineHelper slow NAME           sets the default board's three fan
-//                                      outputs (W83627THF) to a low duty
-//   ZazaWineHelper board NAME          the simulated board's fans from the
-//                                      shared state file (QUARN_SIM_STATE):
-//                                      one line "fanN drive D" per chip fan
-//   ZazaWineHelper kill TITLE          ends the window's process at once
-//                                      (as the task manager does)
-//   ZazaWineHelper kill-process EXE    ends every process of that file name
-//   ZazaWineHelper fault TITLE         posts the test-mode fault message
-//   ZazaWineHelper resume TITLE        sends the resume from sleep
-//   ZazaWineHelper firmware-reset NAME puts the default board's three fans in
-//                                      the chip's thermal cruise towards
-//                                      127 degrees (the fans slow to a stop)
-//   ZazaWineHelper modes NAME          one line "fanN mode M" per chip fan
-//                                      (0 manual, 1 thermal cruise)
-//   ZazaWineHelper process EXE SECONDS present|gone
-//                                      waits until a process of that file
-//                                      name runs, or none does
-//   ZazaWineHelper tab TITLE INDEX     selects a page of the window's tab
-//                                      control, as a click on its tab does
-//   ZazaWineHelper click TITLE CAPTION K
-//                                      clicks the K-th (0-based, left to
-//                                      right) button of that caption in sight
-//   ZazaWineHelper answer TITLE ID     chooses a button of a message box
-//                                      (1 OK, 6 Yes, 7 No)
-//   ZazaWineHelper front TITLE         brings a window to the front
-//   ZazaWineHelper corner TITLE        moves a window to the screen's
-//                                      bottom-right corner
-//   ZazaWineHelper press TITLE TEXT    clicks the middle of the child window
-//                                      with that text, with the pointer
-//   ZazaWineHelper click-at TITLE X Y  clicks a point of the window (pixels)
-//   ZazaWineHelper key TITLE VK        brings the window to the front and
-//                                      types one key (virtual-key code)
-//   ZazaWineHelper gone TITLE SECONDS  waits until no such window is visible
-//   ZazaWineHelper height TITLE PX SECONDS  waits until the window is PX high
-//   ZazaWineHelper click-tray          clicks the first icon of the
-//                                      notification area
-//   ZazaWineHelper runvalue NAME       prints the current user's auto-start
-//                                      value NAME; status 1 when it is missing
-//   ZazaWineHelper point TITLE X Y     the screen point of client point X, Y
-//   ZazaWineHelper checked TITLE TEXT  1 or 0: the check box captioned TEXT
-//   ZazaWineHelper colours TITLE X Y SECONDS
-//                                      the colours of the text control at
-//                                      client point X, Y (pixels), sampled
-//                                      inside its top-right corner every
-//                                      100 ms, one RRGGBB line per change
-// Exit status 0 on success, 1 when the window or board is not there.
+// A helper of the Zaza scenarios under Wine. It drives the real window the
+// way a user does (mouse and keys through the system's input queue) and reads
+// the simulated board that Zaza shares through QUARN_SIM_STATE.
+//
+// Windows (TITLE: a top-level window's exact caption):
+//   wait TITLE SECONDS          waits for the window to be visible
+//   gone TITLE SECONDS          waits for it to be gone or hidden
+//   alt-f4 TITLE                brings it to the front and types Alt+F4
+//   endsession TITLE            tells it the session ends (log-off)
+//   answer TITLE BUTTON [SECONDS]
+//                               clicks BUTTON ("Yes", "No", "OK" ...) of the
+//                               message box or dialog TITLE once it shows,
+//                               after printing its texts
+// Controls of the main window "Tranqo V5" (ZAZA_WINDOW overrides), named
+// "name" or "name#index" ("imgBall#2", "chkEnableControl#0"); "form" is the
+// window itself. X and Y are pixels from the control's top-left corner, or
+// percentages of its size ("50%"); the default is its centre:
+//   click CONTROL [X Y]         a left click
+//   drag CONTROL X1 Y1 X2 Y2    presses at X1 Y1, moves to X2 Y2, releases
+//   tab CONTROL INDEX           clicks the tab INDEX of a tab strip
+//   spin CONTROL up|down [N]    clicks an up-down control's arrow N times
+//   choose CONTROL INDEX        opens a drop-down list and picks entry INDEX
+//   keys KEY...                 types keys to the focused window: letters,
+//                               digits, return, escape, tab, space, up, down,
+//                               left, right, home, end, f1-f12, combined
+//                               with "+" after alt, ctrl, shift ("alt+f4")
+//   show CONTROL                one line of what the control shows:
+//                               visible= enabled= checked= selected= value=
+//                               item= text= (the fields the kind has; item
+//                               and text, last, may hold spaces)
+//   rect CONTROL                its place on the screen: "X Y WIDTH HEIGHT"
+//   screen                      the screen's size: "WIDTH HEIGHT"
+// The board (NAME: a board profile, "default"):
+//   slow NAME                   sets the default board's three fan outputs
+//                               (W83627THF) to a low duty
+//   board NAME                  one line "fanN drive D" per chip fan
+//   outputs NAME                one line "fanN output R rpm S" per chip fan:
+//                               the duty register (0-255) and the speed,
+//                               then "tempN C" per temperature channel
+// The fans' safety beyond the program's life:
+//   kill TITLE                  ends the window's process at once (as the
+//                               task manager does)
+//   kill-process EXE            ends every process of that file name
+//   fault TITLE                 posts the test-mode fault message
+//   resume TITLE                sends the resume from sleep
+//   firmware-reset NAME         puts the default board's three fans in the
+//                               chip's thermal cruise towards 127 degrees
+//                               (the fans slow to a stop)
+//   modes NAME                  one line "fanN mode M" per chip fan
+//                               (0 manual, 1 thermal cruise)
+//   process EXE SECONDS present|gone
+//                               waits until a process of that file name
+//                               runs, or none does
+// Any top-level window by its caption TITLE:
+//   tab TITLE INDEX             clicks the tab INDEX of the window's main
+//                               tab control (the one with the most tabs)
+//   click TITLE CAPTION K       clicks the K-th (0-based, left to right)
+//                               button of that caption in sight (posted: its
+//                               handler may run for minutes)
+//   answer TITLE ID             chooses a button of a message box by its
+//                               identifier (1 OK, 6 Yes, 7 No) until the box
+//                               is gone
+//   front TITLE                 brings a window to the front
+//   corner TITLE                moves a window to the screen's bottom-right
+//                               corner
+//   press TITLE TEXT            clicks the middle of the child window with
+//                               that text, with the pointer
+//   click-at TITLE X Y          clicks a point of the window (pixels)
+//   key TITLE VK                brings the window to the front and types one
+//                               key (virtual-key code)
+//   height TITLE PX SECONDS     waits until the window is PX high
+//   click-tray                  clicks the first icon of the notification
+//                               area
+//   runvalue NAME               prints the current user's auto-start value
+//                               NAME; status 1 when it is missing
+//   point TITLE X Y             the screen point of client point X, Y
+//   checked TITLE TEXT          1 or 0: the check box captioned TEXT
+//   colours TITLE X Y SECONDS   the colours of the text control at client
+//                               point X, Y (pixels), sampled inside its
+//                               top-right corner every 100 ms, one RRGGBB
+//                               line per change
+// Exit status 0 on success, 1 when the window, control or board is not
+// there, 2 for a bad command line.
+#include "app/Win32Backend.h"
 #include "sim/SimHwMonitor.h"
 #include "sim/SimMachine.h"
 
@@ -59,6 +92,7 @@
 #include <commctrl.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -73,6 +107,109 @@ HWND Find(const char* title) {
     return h && IsWindowVisible(h) ? h : nullptr;
 }
 
+std::string MainTitle() {
+    const char* t = std::getenv("ZAZA_WINDOW");
+    return t && *t ? t : "Tranqo V5";
+}
+
+HWND FindControl(const std::string& spec) {
+    HWND main = Find(MainTitle().c_str());
+    if (!main) {
+        std::fprintf(stderr, "no window \"%s\"\n", MainTitle().c_str());
+        return nullptr;
+    }
+    if (spec == "form") return main;
+    const size_t hash = spec.find('#');
+    const std::string name = spec.substr(0, hash);
+    const int index = hash == std::string::npos ? -1 : std::atoi(spec.c_str() + hash + 1);
+    HWND h = GetDlgItem(main, zaza::ControlWindowId(name, index));
+    if (!h) std::fprintf(stderr, "no control %s\n", spec.c_str());
+    return h;
+}
+
+std::string Text(HWND h) {
+    char buf[1024] = {};
+    GetWindowTextA(h, buf, sizeof buf);
+    return buf;
+}
+
+std::string ClassOf(HWND h) {
+    char buf[64] = {};
+    GetClassNameA(h, buf, sizeof buf);
+    return buf;
+}
+
+// "12" pixels or "40%" of the extent.
+int Coordinate(const char* text, int extent) {
+    const double v = std::atof(text);
+    if (std::strchr(text, '%')) return static_cast<int>(v * extent / 100.0);
+    return static_cast<int>(v);
+}
+
+POINT At(HWND h, const char* x, const char* y) {
+    RECT r;
+    GetClientRect(h, &r);
+    POINT p{x ? Coordinate(x, r.right) : r.right / 2, y ? Coordinate(y, r.bottom) : r.bottom / 2};
+    ClientToScreen(h, &p);
+    return p;
+}
+
+void Input(DWORD flags, POINT p) {
+    INPUT in;
+    std::memset(&in, 0, sizeof in);
+    in.type = INPUT_MOUSE;
+    const int w = GetSystemMetrics(SM_CXSCREEN), h = GetSystemMetrics(SM_CYSCREEN);
+    in.mi.dx = static_cast<LONG>((p.x * 65535.0 + (w - 1) / 2) / (w - 1));
+    in.mi.dy = static_cast<LONG>((p.y * 65535.0 + (h - 1) / 2) / (h - 1));
+    in.mi.dwFlags = flags | MOUSEEVENTF_ABSOLUTE | MOUSEEVENTF_MOVE;
+    SendInput(1, &in, sizeof in);
+    Sleep(60);
+}
+
+bool OnScreen(POINT p) {
+    return p.x >= 0 && p.y >= 0 && p.x < GetSystemMetrics(SM_CXSCREEN) &&
+           p.y < GetSystemMetrics(SM_CYSCREEN);
+}
+
+// The window's top-level owner to the front, so that the click lands on it.
+void Front(HWND h) {
+    HWND top = GetAncestor(h, GA_ROOT);
+    if (GetForegroundWindow() != top) {
+        SetForegroundWindow(top);
+        Sleep(200);
+    }
+}
+
+bool Click(HWND h, POINT p) {
+    if (!OnScreen(p)) {
+        std::fprintf(stderr, "the point (%ld, %ld) is off the screen (a hidden page?)\n", p.x,
+                     p.y);
+        return false;
+    }
+    Front(h);
+    Input(0, p);
+    Input(MOUSEEVENTF_LEFTDOWN, p);
+    Input(MOUSEEVENTF_LEFTUP, p);
+    Sleep(150);
+    return true;
+}
+
+bool Drag(HWND h, POINT from, POINT to) {
+    if (!OnScreen(from) || !OnScreen(to)) {
+        std::fprintf(stderr, "the drag leaves the screen\n");
+        return false;
+    }
+    Front(h);
+    Input(0, from);
+    Input(MOUSEEVENTF_LEFTDOWN, from);
+    const int steps = 8;
+    for (int i = 1; i <= steps; ++i)
+        Input(0, POINT{from.x + (to.x - from.x) * i / steps, from.y + (to.y - from.y) * i / steps});
+    Input(MOUSEEVENTF_LEFTUP, to);
+    Sleep(150);
+    return true;
+}
+
 void Key(WORD vk, bool up) {
     INPUT in;
     std::memset(&in, 0, sizeof in);
@@ -83,6 +220,206 @@ void Key(WORD vk, bool up) {
     SendInput(1, &in, sizeof in);
     Sleep(50);
 }
+
+WORD KeyCode(std::string name) {
+    for (char& ch : name)
+        ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    static const struct {
+        const char* name;
+        WORD vk;
+    } named[] = {{"return", VK_RETURN}, {"enter", VK_RETURN}, {"escape", VK_ESCAPE},
+                 {"esc", VK_ESCAPE},    {"tab", VK_TAB},      {"space", VK_SPACE},
+                 {"up", VK_UP},         {"down", VK_DOWN},    {"left", VK_LEFT},
+                 {"right", VK_RIGHT},   {"home", VK_HOME},    {"end", VK_END},
+                 {"alt", VK_MENU},      {"ctrl", VK_CONTROL}, {"shift", VK_SHIFT}};
+    for (const auto& k : named)
+        if (name == k.name) return k.vk;
+    if (name.size() == 1 && std::isalnum(static_cast<unsigned char>(name[0])))
+        return static_cast<WORD>(std::toupper(static_cast<unsigned char>(name[0])));
+    if (name.size() >= 2 && name[0] == 'f') {
+        const int n = std::atoi(name.c_str() + 1);
+        if (n >= 1 && n <= 12) return static_cast<WORD>(VK_F1 + n - 1);
+    }
+    return 0;
+}
+
+// "alt+f4": the modifiers are held while the last key is typed.
+bool Type(const std::string& combo) {
+    std::vector<WORD> keys;
+    size_t start = 0;
+    while (start <= combo.size()) {
+        const size_t plus = combo.find('+', start);
+        const std::string part =
+            combo.substr(start, plus == std::string::npos ? std::string::npos : plus - start);
+        const WORD vk = KeyCode(part);
+        if (!vk) {
+            std::fprintf(stderr, "unknown key %s\n", part.c_str());
+            return false;
+        }
+        keys.push_back(vk);
+        if (plus == std::string::npos) break;
+        start = plus + 1;
+    }
+    for (WORD vk : keys)
+        Key(vk, false);
+    for (size_t i = keys.size(); i-- > 0;)
+        Key(keys[i], true);
+    return true;
+}
+
+// Memory in the window's own process, for the control messages that pass a
+// pointer.
+class CRemote {
+public:
+    CRemote(HWND h, size_t size) : size_(size) {
+        DWORD pid = 0;
+        GetWindowThreadProcessId(h, &pid);
+        process_ = OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE,
+                               pid);
+        if (process_)
+            at_ = VirtualAllocEx(process_, nullptr, size, MEM_COMMIT | MEM_RESERVE,
+                                 PAGE_READWRITE);
+    }
+    ~CRemote() {
+        if (at_) VirtualFreeEx(process_, at_, 0, MEM_RELEASE);
+        if (process_) CloseHandle(process_);
+    }
+    CRemote(const CRemote&) = delete;
+    CRemote& operator=(const CRemote&) = delete;
+    bool Ok() const { return at_ != nullptr; }
+    char* Address(size_t offset = 0) const { return static_cast<char*>(at_) + offset; }
+    bool Write(const void* data, size_t size, size_t offset = 0) {
+        SIZE_T n = 0;
+        return offset + size <= size_ &&
+               WriteProcessMemory(process_, Address(offset), data, size, &n) && n == size;
+    }
+    bool Read(void* data, size_t size, size_t offset = 0) {
+        SIZE_T n = 0;
+        return offset + size <= size_ &&
+               ReadProcessMemory(process_, Address(offset), data, size, &n) && n == size;
+    }
+
+private:
+    HANDLE process_ = nullptr;
+    void* at_ = nullptr;
+    size_t size_;
+};
+
+bool TabRect(HWND tab, int index, RECT& r) {
+    CRemote mem(tab, sizeof(RECT));
+    if (!mem.Ok()) return false;
+    if (!SendMessageA(tab, TCM_GETITEMRECT, static_cast<WPARAM>(index),
+                      reinterpret_cast<LPARAM>(mem.Address())))
+        return false;
+    return mem.Read(&r, sizeof r);
+}
+
+std::string ComboItem(HWND combo, int index) {
+    if (index < 0) return std::string();
+    const size_t textAt = sizeof(COMBOBOXEXITEMA), textSize = 512;
+    CRemote mem(combo, textAt + textSize);
+    if (!mem.Ok()) return std::string();
+    char text[512] = {};
+    if (ClassOf(combo) == WC_COMBOBOXEXA) {
+        COMBOBOXEXITEMA item{};
+        item.mask = CBEIF_TEXT;
+        item.iItem = index;
+        item.pszText = mem.Address(textAt);
+        item.cchTextMax = static_cast<int>(textSize);
+        if (!mem.Write(&item, sizeof item) ||
+            !SendMessageA(combo, CBEM_GETITEMA, 0, reinterpret_cast<LPARAM>(mem.Address())))
+            return std::string();
+    } else {
+        const LRESULT n = SendMessageA(combo, CB_GETLBTEXTLEN, static_cast<WPARAM>(index), 0);
+        if (n < 0 || static_cast<size_t>(n) >= textSize) return std::string();
+        if (SendMessageA(combo, CB_GETLBTEXT, static_cast<WPARAM>(index),
+                         reinterpret_cast<LPARAM>(mem.Address(textAt))) == CB_ERR)
+            return std::string();
+    }
+    mem.Read(text, textSize - 1, textAt);
+    return text;
+}
+
+void Show(HWND h) {
+    const std::string cls = ClassOf(h);
+    std::printf("visible=%d enabled=%d", IsWindowVisible(h) ? 1 : 0, IsWindowEnabled(h) ? 1 : 0);
+    if (cls == "Button" || cls == "BUTTON") {
+        const LONG style = GetWindowLongA(h, GWL_STYLE) & 0x0F;
+        if (style == BS_AUTOCHECKBOX || style == BS_CHECKBOX)
+            std::printf(" checked=%d",
+                        SendMessageA(h, BM_GETCHECK, 0, 0) == BST_CHECKED ? 1 : 0);
+    } else if (cls == WC_TABCONTROLA) {
+        std::printf(" selected=%d", static_cast<int>(SendMessageA(h, TCM_GETCURSEL, 0, 0)));
+    } else if (cls == UPDOWN_CLASSA) {
+        std::printf(" value=%d", static_cast<int>(SendMessageA(h, UDM_GETPOS32, 0, 0)));
+    } else if (cls == WC_COMBOBOXEXA || cls == "ComboBox" || cls == "COMBOBOX") {
+        const int i = static_cast<int>(SendMessageA(h, CB_GETCURSEL, 0, 0));
+        std::printf(" selected=%d item=%s", i, ComboItem(h, i).c_str());
+    }
+    std::printf(" text=%s\n", Text(h).c_str());
+}
+
+// A button of a dialog by its caption, without the mnemonic's "&".
+HWND DialogButton(HWND dialog, const std::string& caption) {
+    for (HWND c = GetWindow(dialog, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+        std::string t;
+        for (char ch : Text(c))
+            if (ch != '&') t += ch;
+        if (_stricmp(t.c_str(), caption.c_str()) == 0 && IsWindowVisible(c)) return c;
+    }
+    return nullptr;
+}
+
+// A shown dialog (message boxes are of the dialog class) with the caption.
+struct DialogSearch {
+    const char* title;
+    HWND found;
+};
+
+BOOL CALLBACK FindDialog(HWND h, LPARAM l) {
+    auto* s = reinterpret_cast<DialogSearch*>(l);
+    if (IsWindowVisible(h) && ClassOf(h) == "#32770" && Text(h) == s->title) {
+        s->found = h;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+bool Answer(const char* title, const char* button, int seconds) {
+    for (int i = 0; i < seconds * 10; ++i) {
+        DialogSearch search{title, nullptr};
+        EnumWindows(FindDialog, reinterpret_cast<LPARAM>(&search));
+        if (search.found) {
+            Sleep(200); // let the box finish showing
+            // What the box says, then the click.
+            for (HWND c = GetWindow(search.found, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT))
+                if (_stricmp(ClassOf(c).c_str(), "Static") == 0 && !Text(c).empty())
+                    std::printf("%s\n", Text(c).c_str());
+            std::fflush(stdout);
+            if (HWND b = DialogButton(search.found, button)) {
+                return Click(b, At(b, nullptr, nullptr));
+            }
+            std::fprintf(stderr, "\"%s\" has no button %s\n", title, button);
+            return false;
+        }
+        Sleep(100);
+    }
+    std::fprintf(stderr, "no dialog \"%s\"\n", title);
+    return false;
+}
+
+std::unique_ptr<sim::CSimMachine> Board(const char* name) {
+    std::string error;
+    auto machine = sim::CSimMachine::Load(name, error);
+    if (!machine || !machine->HwMonitor()) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        return nullptr;
+    }
+    return machine;
+}
+
+// The default board's chip (W83627THF): the duty registers of fans 1-3.
+constexpr uint8_t kOutputs[3] = {0x01, 0x03, 0x11};
 
 bool ProcessRuns(const char* exe) {
     HANDLE snap = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
@@ -324,21 +661,47 @@ COLORREF ScreenPixel(HWND control) {
     return c;
 }
 
+int Usage() {
+    std::fprintf(stderr, "usage: ZazaWineHelper COMMAND ARGS (see the source's head)\n");
+    return 2;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 3 && !(argc == 2 && std::strcmp(argv[1], "click-tray") == 0)) {
-        std::fprintf(stderr, "usage: ZazaWineHelper wait|alt-f4|endsession|slow|board|tab|click|"
-                             "answer|front|corner|point|checked|colours|press|click-at|key|gone|height|"
-                             "click-tray|runvalue|kill|kill-process|fault|resume|"
-                             "firmware-reset|modes|process ARG...\n");
-        return 2;
-    }
+    if (argc < 2) return Usage();
     const std::string what = argv[1];
-    if (what == "wait") {
+    auto arg = [&](int i) -> const char* { return i < argc ? argv[i] : nullptr; };
+    if (what == "screen") {
+        std::printf("%d %d\n", GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN));
+        return 0;
+    }
+    if (what == "keys") {
+        for (int i = 2; i < argc; ++i)
+            if (!Type(argv[i])) return 1;
+        return 0;
+    }
+    if (what == "click-tray") {
+        // The system's own notification area under Wine is a window of its
+        // own when no desktop panel holds the icons.
+        HWND tray = FindWindowA(nullptr, "Wine System Tray");
+        if (!tray || !IsWindowVisible(tray)) tray = FindWindowA("Shell_TrayWnd", nullptr);
+        if (!tray) {
+            std::fprintf(stderr, "no notification area\n");
+            return 1;
+        }
+        RECT r;
+        GetClientRect(tray, &r);
+        // The icons are squares along the area, the first at its left end.
+        const int side = r.bottom - r.top;
+        ClickAt(tray, POINT{side / 2, side / 2});
+        return 0;
+    }
+    if (argc < 3) return Usage();
+    if (what == "wait" || what == "gone") {
         const int seconds = argc > 3 ? std::atoi(argv[3]) : 30;
         for (int i = 0; i < seconds * 10; ++i) {
-            if (Find(argv[2])) return 0;
+            if ((Find(argv[2]) != nullptr) == (what == "wait")) return 0;
             Sleep(100);
         }
         return 1;
@@ -349,11 +712,7 @@ int main(int argc, char** argv) {
         SetForegroundWindow(h);
         SetFocus(h);
         Sleep(300);
-        Key(VK_MENU, false);
-        Key(VK_F4, false);
-        Key(VK_F4, true);
-        Key(VK_MENU, true);
-        return 0;
+        return Type("alt+f4") ? 0 : 1;
     }
     if (what == "endsession") {
         HWND h = Find(argv[2]);
@@ -362,82 +721,73 @@ int main(int argc, char** argv) {
         SendMessageA(h, WM_ENDSESSION, TRUE, 0);
         return 0;
     }
-    if (what == "slow") {
-        std::string error;
-        auto machine = sim::CSimMachine::Load(argv[2], error);
-        if (!machine || !machine->HwMonitor()) {
-            std::fprintf(stderr, "%s\n", error.c_str());
-            return 1;
+    if (what == "answer") {
+        if (argc < 4) return Usage();
+        if (std::strspn(argv[3], "0123456789") == std::strlen(argv[3])) {
+            HWND h = Find(argv[2]);
+            if (!h) return 1;
+            // Until the box is gone: one that is still opening may miss it.
+            for (int i = 0; i < 50 && IsWindow(h); ++i) {
+                PostMessageA(h, WM_COMMAND, static_cast<WPARAM>(std::atoi(argv[3])), 0);
+                Sleep(200);
+            }
+            return IsWindow(h) ? 1 : 0;
         }
-        for (uint8_t reg : {0x01, 0x03, 0x11})
-            machine->HwMonitor()->Poke(0, reg, 0x50);
-        return 0;
+        return Answer(argv[2], argv[3], argc > 4 ? std::atoi(argv[4]) : 30) ? 0 : 1;
     }
-    if (what == "board") {
-        std::string error;
-        auto machine = sim::CSimMachine::Load(argv[2], error);
-        if (!machine || !machine->HwMonitor()) {
-            std::fprintf(stderr, "%s\n", error.c_str());
-            return 1;
+    const int safety = SafetyCommand(what, argc, argv);
+    if (safety != 2) return safety;
+    // The forms that name a top-level window rather than a control.
+    if (HWND top = Find(argv[2])) {
+        if (what == "click" && argc > 4) {
+            ButtonSearch search;
+            search.caption = argv[3];
+            EnumChildWindows(top, CollectButton, reinterpret_cast<LPARAM>(&search));
+            std::sort(search.found.begin(), search.found.end());
+            const size_t k = static_cast<size_t>(std::atoi(argv[4]));
+            if (k >= search.found.size()) return 1;
+            // Posted: the click's handler may run for minutes.
+            PostMessageA(search.found[k].second, BM_CLICK, 0, 0);
+            return 0;
         }
-        machine->HwMonitor()->Step();
-        for (int fan = 0; fan < 3; ++fan)
-            std::printf("fan%d drive %.4f\n", fan + 1, machine->HwMonitor()->FanDrive(fan));
-        return 0;
-    }
-    if (what == "tab" && argc > 3) {
-        HWND h = Find(argv[2]);
-        HWND tab = h ? MainTabControl(h) : nullptr;
-        if (!tab) return 1;
-        const int wanted = std::atoi(argv[3]);
-        // A click on each place of the tab row until the wanted tab is chosen.
-        for (int x = 6; x < 560; x += 8) {
-            if (SendMessageA(tab, TCM_GETCURSEL, 0, 0) == wanted) return 0;
-            PostMessageA(tab, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, 10));
-            PostMessageA(tab, WM_LBUTTONUP, 0, MAKELPARAM(x, 10));
-            Sleep(150);
+        if (what == "front") {
+            SetWindowPos(top, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+            SetForegroundWindow(top);
+            return 0;
         }
-        return SendMessageA(tab, TCM_GETCURSEL, 0, 0) == wanted ? 0 : 1;
-    }
-    if (what == "click" && argc > 4) {
-        HWND h = Find(argv[2]);
-        if (!h) return 1;
-        ButtonSearch search;
-        search.caption = argv[3];
-        EnumChildWindows(h, CollectButton, reinterpret_cast<LPARAM>(&search));
-        std::sort(search.found.begin(), search.found.end());
-        const size_t k = static_cast<size_t>(std::atoi(argv[4]));
-        if (k >= search.found.size()) return 1;
-        // Posted: the click's handler may run for minutes.
-        PostMessageA(search.found[k].second, BM_CLICK, 0, 0);
-        return 0;
-    }
-    if (what == "answer" && argc > 3) {
-        HWND h = Find(argv[2]);
-        if (!h) return 1;
-        // Until the box is gone: one that is still opening may miss it.
-        for (int i = 0; i < 50 && IsWindow(h); ++i) {
-            PostMessageA(h, WM_COMMAND, static_cast<WPARAM>(std::atoi(argv[3])), 0);
-            Sleep(200);
+        if (what == "corner") {
+            RECT r;
+            if (!GetWindowRect(top, &r)) return 1;
+            const int w = r.right - r.left, hh = r.bottom - r.top;
+            SetWindowPos(top, HWND_TOP, GetSystemMetrics(SM_CXSCREEN) - w,
+                         GetSystemMetrics(SM_CYSCREEN) - hh, 0, 0, SWP_NOSIZE);
+            return 0;
         }
-        return IsWindow(h) ? 1 : 0;
     }
-    if (what == "front") {
-        HWND h = Find(argv[2]);
-        if (!h) return 1;
-        SetWindowPos(h, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
-        SetForegroundWindow(h);
+    if (what == "front" || what == "corner") return 1;
+    if (what == "slow" || what == "board" || what == "outputs") {
+        auto machine = Board(argv[2]);
+        if (!machine) return 1;
+        sim::CSimHwMonitor& hw = *machine->HwMonitor();
+        if (what == "slow") {
+            for (uint8_t reg : kOutputs)
+                hw.Poke(0, reg, 0x50);
+            return 0;
+        }
+        hw.Step();
+        for (int fan = 0; fan < 3; ++fan) {
+            if (what == "board")
+                std::printf("fan%d drive %.4f\n", fan + 1, hw.FanDrive(fan));
+            else
+                std::printf("fan%d output %d rpm %.0f\n", fan + 1, hw.Peek(0, kOutputs[fan]),
+                            hw.FanRpm(fan));
+        }
+        if (what == "outputs")
+            for (int t = 0; t < 3; ++t)
+                std::printf("temp%d %.1f\n", t + 1, hw.Temperature(t));
         return 0;
     }
-    if (what == "corner") {
-        HWND h = Find(argv[2]);
-        RECT r;
-        if (!h || !GetWindowRect(h, &r)) return 1;
-        const int w = r.right - r.left, hh = r.bottom - r.top;
-        SetWindowPos(h, HWND_TOP, GetSystemMetrics(SM_CXSCREEN) - w,
-                     GetSystemMetrics(SM_CYSCREEN) - hh, 0, 0, SWP_NOSIZE);
-        return 0;
-    }
+
     if (what == "press" && argc > 3) {
         HWND h = Find(argv[2]);
         HWND c = h ? Child(h, nullptr, argv[3]) : nullptr;
@@ -461,14 +811,6 @@ int main(int argc, char** argv) {
         Key(vk, true);
         return 0;
     }
-    if (what == "gone") {
-        const int seconds = argc > 3 ? std::atoi(argv[3]) : 30;
-        for (int i = 0; i < seconds * 10; ++i) {
-            if (!Find(argv[2])) return 0;
-            Sleep(100);
-        }
-        return 1;
-    }
     if (what == "height" && argc > 3) {
         const long wanted = std::atol(argv[3]);
         const int seconds = argc > 4 ? std::atoi(argv[4]) : 30;
@@ -479,22 +821,6 @@ int main(int argc, char** argv) {
             Sleep(100);
         }
         return 1;
-    }
-    if (what == "click-tray") {
-        // The system's own notification area under Wine is a window of its
-        // own when no desktop panel holds the icons.
-        HWND tray = FindWindowA(nullptr, "Wine System Tray");
-        if (!tray || !IsWindowVisible(tray)) tray = FindWindowA("Shell_TrayWnd", nullptr);
-        if (!tray) {
-            std::fprintf(stderr, "no notification area\n");
-            return 1;
-        }
-        RECT r;
-        GetClientRect(tray, &r);
-        // The icons are squares along the area, the first at its left end.
-        const int side = r.bottom - r.top;
-        ClickAt(tray, POINT{side / 2, side / 2});
-        return 0;
     }
     if (what == "runvalue") {
         HKEY key;
@@ -546,5 +872,64 @@ int main(int argc, char** argv) {
         }
         return 0;
     }
-    return SafetyCommand(what, argc, argv);
+    HWND h = nullptr;
+    if (what == "tab")
+        if (HWND top = Find(argv[2])) h = MainTabControl(top);
+    if (!h) h = FindControl(argv[2]);
+    if (!h) return 1;
+    if (what == "show") {
+        Show(h);
+        return 0;
+    }
+    if (what == "rect") {
+        RECT r;
+        GetWindowRect(h, &r);
+        std::printf("%ld %ld %ld %ld\n", r.left, r.top, r.right - r.left, r.bottom - r.top);
+        return 0;
+    }
+    if (what == "click") return Click(h, At(h, arg(3), arg(4))) ? 0 : 1;
+    if (what == "drag") {
+        if (argc < 7) return Usage();
+        return Drag(h, At(h, argv[3], argv[4]), At(h, argv[5], argv[6])) ? 0 : 1;
+    }
+    if (what == "tab") {
+        if (argc < 4) return Usage();
+        RECT r;
+        if (!TabRect(h, std::atoi(argv[3]), r)) {
+            std::fprintf(stderr, "%s has no tab %s\n", argv[2], argv[3]);
+            return 1;
+        }
+        POINT p{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+        ClientToScreen(h, &p);
+        if (!Click(h, p)) return 1;
+        // A disabled tab keeps the old one chosen.
+        for (int i = 0; i < 20; ++i) {
+            if (SendMessageA(h, TCM_GETCURSEL, 0, 0) == std::atoi(argv[3])) return 0;
+            Sleep(100);
+        }
+        std::fprintf(stderr, "tab %s of %s was not chosen\n", argv[3], argv[2]);
+        return 1;
+    }
+    if (what == "spin") {
+        if (argc < 4) return Usage();
+        const bool up = std::strcmp(argv[3], "up") == 0;
+        const int n = argc > 4 ? std::atoi(argv[4]) : 1;
+        for (int i = 0; i < n; ++i) {
+            if (!Click(h, At(h, "50%", up ? "25%" : "75%"))) return 1;
+            // Apart by more than a double click's time.
+            Sleep(GetDoubleClickTime() + 100);
+        }
+        return 0;
+    }
+    if (what == "choose") {
+        if (argc < 4) return Usage();
+        const int index = std::atoi(argv[3]);
+        if (!Click(h, At(h, nullptr, "10"))) return 1;
+        Sleep(300);
+        if (!Type("home")) return 1;
+        for (int i = 0; i < index; ++i)
+            if (!Type("down")) return 1;
+        return Type("return") ? 0 : 1;
+    }
+    return Usage();
 }
