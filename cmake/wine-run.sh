@@ -2,6 +2,11 @@
 # Runs a Windows test program under Wine in the build folder's own prefix.
 # The prefix is created on first use; concurrent CTest jobs wait for it.
 set -u
+# Window tests need a display: without one, each program gets a virtual
+# screen of its own for its run.
+if [ -z "${DISPLAY:-}" ] && command -v xvfb-run >/dev/null; then
+    QUARN_OWN_SCREEN=1 exec xvfb-run -a -s "-screen 0 1024x768x24" bash "$0" "$@"
+fi
 here=$(cd "$(dirname "$0")" && pwd)
 : "${QUARN_WINEPREFIX:=$here/wineprefix}"
 export WINEPREFIX="$QUARN_WINEPREFIX"
@@ -20,4 +25,7 @@ export WINEARCH=win32
 ) 9>"$here/.wineprefix.lock"
 wine "$@"
 rc=$?
+# A virtual screen ends with this run: the prefix's Wine processes end with
+# it, before the next program starts on another screen.
+[ -n "${QUARN_OWN_SCREEN:-}" ] && wineserver -k >/dev/null 2>&1
 exit $rc
