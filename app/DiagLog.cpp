@@ -27,12 +27,7 @@ std::string LogFileLine(const std::string& text, const std::string& startAt,
 
 std::string LocalTimeOfDay() {
     const std::time_t now = std::time(nullptr);
-    std::tm parts{};
-#if defined(_WIN32)
-    localtime_s(&parts, &now);
-#else
-    localtime_r(&now, &parts);
-#endif
+    const std::tm parts = os::LocalTimeOf(now);
     char buf[16];
     std::strftime(buf, sizeof buf, "%H:%M:%S", &parts);
     return buf;

@@ -96,12 +96,7 @@ double LocalSecondsOfDay() {
     using namespace std::chrono;
     const auto now = system_clock::now();
     const std::time_t t = system_clock::to_time_t(now);
-    std::tm parts{};
-#ifdef _WIN32
-    localtime_s(&parts, &t);
-#else
-    localtime_r(&t, &parts);
-#endif
+    const std::tm parts = os::LocalTimeOf(t);
     const auto ms = duration_cast<milliseconds>(now.time_since_epoch()).count() % 1000;
     return parts.tm_hour * 3600.0 + parts.tm_min * 60.0 + parts.tm_sec + ms / 1000.0;
 }

@@ -4,6 +4,7 @@
 #include "app/EventLoop.h"
 #include "app/Settings.h"
 #include "app/modGUI.h"
+#include "os/Os.h"
 
 #include <algorithm>
 #include <chrono>
@@ -25,12 +26,7 @@ constexpr Colour kText = Rgb(0, 0, 0);
 
 std::string LocalNow() {
     const std::time_t t = std::time(nullptr);
-    std::tm parts{};
-#ifdef _WIN32
-    localtime_s(&parts, &t);
-#else
-    localtime_r(&t, &parts);
-#endif
+    const std::tm parts = os::LocalTimeOf(t);
     return NoticeDateTime(parts.tm_year + 1900, parts.tm_mon + 1, parts.tm_mday, parts.tm_hour,
                           parts.tm_min, parts.tm_sec);
 }

@@ -25,6 +25,16 @@ ScopedOs::ScopedOs(COsServices& replacement) : previous_(g_override.load()) {
 
 ScopedOs::~ScopedOs() { SetOs(previous_); }
 
+std::tm LocalTimeOf(std::time_t t) {
+    std::tm parts{};
+#ifdef _WIN32
+    localtime_s(&parts, &t);
+#else
+    localtime_r(&t, &parts);
+#endif
+    return parts;
+}
+
 // Accepts a Windows name ("win95", "win98", "win98se", "winme", "nt4",
 // "win2k", "winxp") or "major.minor.build.platform".
 bool ParseVersionSetting(const std::string& text, OsVersionInfo& out) {

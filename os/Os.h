@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <ctime>
 #include <string>
 
 namespace os {
@@ -104,5 +105,7 @@ private:
 bool ParseVersionSetting(const std::string& text, OsVersionInfo& out);
 void AppendMessageLog(const std::string& path, const std::string& caption,
                       const std::string& text);
+// The calendar parts of a time in the local time zone.
+std::tm LocalTimeOf(std::time_t t);
 
 } // namespace os

@@ -19,24 +19,9 @@
 namespace {
 
 using namespace zaza;
+using zaza::testing_support::CBoardClock;
 using zaza::testing_support::WriteFile;
 using zaza::testing_support::ZazaTest;
-
-// The loop's clock moves the board's clock along.
-class CBoardClock : public IClock {
-public:
-    explicit CBoardClock(sim::CSimMachine& m) : m_(m) {}
-    uint64_t Now() const override { return now_; }
-    void Sleep(uint32_t ms) override {
-        now_ += ms;
-        m_.Clock().Advance(ms);
-    }
-    bool Simulated() const override { return true; }
-
-private:
-    sim::CSimMachine& m_;
-    uint64_t now_ = 0;
-};
 
 // Fans with a short lag, so that each point is measured settled.
 const char kWinbondBoard[] = "chip = W83627HF\n"

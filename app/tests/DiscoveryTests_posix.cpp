@@ -5,6 +5,7 @@
 #include "app/Discovery.h"
 #include "app/FlatBinding.h"
 #include "app/frmMain.h"
+#include "app/tests/StartupFixture.h"
 #include "flat/FlatObjects.h"
 #include "flat/QuarnA.h"
 #include "hwaccess/HalState.h"
@@ -23,23 +24,7 @@
 namespace {
 
 using namespace zaza;
-
-// The loop's clock moves the board's clock along, so that fans spin up and
-// temperatures settle while the window waits.
-class CBoardClock : public IClock {
-public:
-    explicit CBoardClock(sim::CSimMachine& m) : m_(m) {}
-    uint64_t Now() const override { return now_; }
-    void Sleep(uint32_t ms) override {
-        now_ += ms;
-        m_.Clock().Advance(ms);
-    }
-    bool Simulated() const override { return true; }
-
-private:
-    sim::CSimMachine& m_;
-    uint64_t now_ = 0;
-};
+using zaza::testing_support::CBoardClock;
 
 // A board section of a short database: the 865PE board's wiring on the
 // given Winbond chip, with the voltage lines given by the test.

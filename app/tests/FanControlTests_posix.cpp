@@ -50,21 +50,11 @@ protected:
     }
 
     // A calibrated fan whose falling sweep rises linearly (rpm = duty x
-    // slope), with control enabled in the given mode.
+    // slope), with control enabled in the given mode, on a chip of full
+    // scale 255.
     void Calibrate(int n, int mode, int slope = 10, int16_t startUp = 120) {
-        AppTables& t = app_->Tables();
-        FanInfoEntry& fan = t.FanInfo[n];
-        ASSERT_TRUE(fan.Exists && fan.Controllable) << n;
-        ASSERT_EQ(fan.MaxPWM, 255);
-        fan.Calibrated = true;
-        fan.StartUpPWM = startUp;
-        fan.FanMode = static_cast<int16_t>(mode);
-        std::vector<int32_t>& down = t.FanTable[n].DownRPM;
-        down.assign(256, 0);
-        for (int d = 0; d <= 255; ++d)
-            down[d] = d * slope;
-        app_->frmMain()("chkEnableControl", n).SetChecked(1);
-        app_->frmMain()("tabFanMode", n).SetSelectedTab(mode - 1);
+        ASSERT_EQ(app_->Tables().FanInfo[n].MaxPWM, 255);
+        CalibrateLinear(n, mode, slope, startUp);
     }
 
     // What the readings timers keep: the current temperatures and speeds.

@@ -100,21 +100,7 @@ protected:
         return (machine_->HwMonitor()->Peek(0, m.reg) >> m.shift) & 3;
     }
 
-    // A calibrated fan slot (rpm = slope x duty) with control on in a mode.
-    void Calibrate(int n, int mode, int slope = 10) {
-        AppTables& t = app_->Tables();
-        FanInfoEntry& fan = t.FanInfo[n];
-        ASSERT_TRUE(fan.Exists && fan.Controllable) << n;
-        fan.Calibrated = true;
-        fan.StartUpPWM = 120;
-        fan.FanMode = static_cast<int16_t>(mode);
-        std::vector<int32_t>& down = t.FanTable[n].DownRPM;
-        down.assign(256, 0);
-        for (int d = 0; d <= 255; ++d)
-            down[d] = d * slope;
-        app_->frmMain()("chkEnableControl", n).SetChecked(1);
-        app_->frmMain()("tabFanMode", n).SetSelectedTab(mode - 1);
-    }
+    void Calibrate(int n, int mode, int slope = 10) { CalibrateLinear(n, mode, slope); }
 
     bool Logged(const std::string& text) {
         for (const auto& row : app_->frmDebug()("lvwDebug").Rows())

@@ -16,13 +16,6 @@ constexpr int kHalf = kHistoryLast / 2;
 
 class MonitoringTest : public ZazaTest {
 protected:
-    CZazaApp& Loaded() {
-        CZazaApp& app = NewApp();
-        EXPECT_TRUE(app.Form_Load()) << (testOs_.messages.empty() ? "" : testOs_.messages[0]);
-        // The blink follows the loop's clock instead of the time of day.
-        app.Monitoring().SecondsOfDay = [this] { return clock_.Now() / 1000.0; };
-        return app;
-    }
     // The board's fans stand still: every count register held at 255.
     void StopAllFans() {
         for (uint8_t reg : {0x28, 0x29, 0x2A})

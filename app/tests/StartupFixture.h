@@ -56,6 +56,23 @@ inline std::string ReadFile(const std::string& path) {
     return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
 }
 
+// The loop's clock moves the board's clock along, so that fans spin up and
+// temperatures settle while the window waits.
+class CBoardClock : public IClock {
+public:
+    explicit CBoardClock(sim::CSimMachine& m) : m_(m) {}
+    uint64_t Now() const override { return now_; }
+    void Sleep(uint32_t ms) override {
+        now_ += ms;
+        m_.Clock().Advance(ms);
+    }
+    bool Simulated() const override { return true; }
+
+private:
+    sim::CSimMachine& m_;
+    uint64_t now_ = 0;
+};
+
 class ZazaTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -107,6 +124,32 @@ protected:
         loop_ = std::make_unique<CEventLoop>(clock_);
         app_ = std::make_unique<CZazaApp>(backend_, *loop_, shell_, dir_ + "/" + kTraceMarkerFile);
         return *app_;
+    }
+
+    // A loaded run whose warning blink follows the loop's clock instead of
+    // the time of day.
+    CZazaApp& Loaded() {
+        CZazaApp& app = NewApp();
+        EXPECT_TRUE(app.Form_Load()) << (testOs_.messages.empty() ? "" : testOs_.messages[0]);
+        app.Monitoring().SecondsOfDay = [this] { return clock_.Now() / 1000.0; };
+        return app;
+    }
+
+    // Fan slot n calibrated with a falling sweep that rises linearly (rpm =
+    // duty x slope), with control enabled in the given mode (1-3).
+    void CalibrateLinear(int n, int mode, int slope = 10, int16_t startUp = 120) {
+        AppTables& t = app_->Tables();
+        FanInfoEntry& fan = t.FanInfo[n];
+        ASSERT_TRUE(fan.Exists && fan.Controllable) << n;
+        fan.Calibrated = true;
+        fan.StartUpPWM = startUp;
+        fan.FanMode = static_cast<int16_t>(mode);
+        std::vector<int32_t>& down = t.FanTable[n].DownRPM;
+        down.assign(256, 0);
+        for (int d = 0; d <= 255; ++d)
+            down[d] = d * slope;
+        app_->frmMain()("chkEnableControl", n).SetChecked(1);
+        app_->frmMain()("tabFanMode", n).SetSelectedTab(mode - 1);
     }
 
     std::string CommonFile(const char* name) const { return dir_ + "/Velto/Common/" + name; }

@@ -31,12 +31,6 @@ std::string Text(const std::vector<uint8_t>& b) {
 
 class WarningsTest : public ZazaTest {
 protected:
-    CZazaApp& Loaded() {
-        CZazaApp& app = NewApp();
-        EXPECT_TRUE(app.Form_Load()) << (testOs_.messages.empty() ? "" : testOs_.messages[0]);
-        app.Monitoring().SecondsOfDay = [this] { return clock_.Now() / 1000.0; };
-        return app;
-    }
     std::string General(const char* key) { return CSettings().Get(keys::kGeneral, key, "unset"); }
     CControl& Wave() { return app_->frmMain()("cboSelectWave"); }
     // A temperature reading and a warning tick, as the timers run them.
