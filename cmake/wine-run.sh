@@ -23,8 +23,19 @@ export WINEARCH=win32
         touch "$WINEPREFIX/.quarn-xp"
     fi
 ) 9>"$here/.wineprefix.lock"
+# A test program never waits for a click: the message boxes the libraries
+# show go to a file of this run's and are printed after it.
+boxes=""
+if [ -z "${QUARN_MSGBOX_LOG:-}" ]; then
+    boxes=$(mktemp "${TMPDIR:-/tmp}/quarn-boxes.XXXXXX")
+    export QUARN_MSGBOX_LOG="Z:${boxes//\//\\}"
+fi
 wine "$@"
 rc=$?
+if [ -n "$boxes" ]; then
+    [ -s "$boxes" ] && { echo "Message boxes of this run:"; cat "$boxes"; }
+    rm -f "$boxes"
+fi
 # A virtual screen ends with this run: the prefix's Wine processes end with
 # it, before the next program starts on another screen.
 [ -n "${QUARN_OWN_SCREEN:-}" ] && wineserver -k >/dev/null 2>&1

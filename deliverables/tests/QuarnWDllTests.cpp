@@ -44,12 +44,18 @@ struct MessageLog {
         GetTempPathA(MAX_PATH, dir);
         path = std::string(dir) + "quarnw_boxes.log";
         std::remove(path.c_str());
+        char previous[MAX_PATH] = {};
+        const DWORD n = GetEnvironmentVariableA("QUARN_MSGBOX_LOG", previous, MAX_PATH);
+        hadPrevious = n > 0 && n < MAX_PATH;
+        if (hadPrevious) before = previous;
         SetEnvironmentVariableA("QUARN_MSGBOX_LOG", path.c_str());
     }
     ~MessageLog() {
-        SetEnvironmentVariableA("QUARN_MSGBOX_LOG", nullptr);
+        SetEnvironmentVariableA("QUARN_MSGBOX_LOG", hadPrevious ? before.c_str() : nullptr);
         std::remove(path.c_str());
     }
+    bool hadPrevious = false;
+    std::string before;
     std::string Text() const {
         std::string out;
         if (std::FILE* f = std::fopen(path.c_str(), "rb")) {

@@ -1,6 +1,7 @@
 // Smart fan workers on a simulated W83627HF board: smart mode entry and
 // exit, the rounds a real worker runs against a scripted temperature, its
 // waits under a manual clock, and its end.
+#include "EnvParserTestSupport.h"
 #include "SmartFanTestSupport.h"
 #include "environment/CSmartFanWorkerTexts.h"
 #include "hwmonitor/IHwMonitor.h"
@@ -73,9 +74,12 @@ TEST(SmartFanEnter, RefusesParametersOutsideTheirRanges) {
 TEST(SmartFanEnter, RefusesWhatTheBoardCannotDo) {
     SmartBoard b;
     {
+        envtest::MessageRecorder boxes;
+        os::ScopedOs scope(boxes);
         CVeltoMotherboard none("no-such-folder/QuarnEnv.ini");
         EXPECT_EQ(none.FanSmartModeEnter(1, 1, 30.0, 60.0, 2, &kTable, 2, 3), 0);
         EXPECT_EQ(none.IsFanSmartModeRunning(1), 0);
+        EXPECT_FALSE(boxes.boxes.empty()) << "a missing database is reported";
     }
     _ENVIRONMENTDATA_* record = b.mb->Parser()->ReadEnvData();
     const uint32_t fanPin = record->FanPin[0], tempPin = record->TempPin[0];

@@ -4,9 +4,10 @@
 # state file with the helper (ZazaWineHelper.exe) that drives the window and
 # reads the board from outside:
 #   zaza_scenario.sh SCENARIO BUILD_DIR WORK_DIR
-#   alt-f4       Zaza starts, shows its window (screenshot kept as
-#                WORK_DIR/zaza-alt-f4.png), the fans are slowed from outside,
-#                Alt+F4 is typed: Zaza ends with every fan at full duty
+#   alt-f4       Zaza starts on settings in which every fan is calibrated and
+#                held below full in Simple mode, shows its window (screenshot
+#                kept as WORK_DIR/zaza-alt-f4.png), Alt+F4 is typed: Zaza
+#                ends with every fan at full duty
 #   endsession   the same, ended by a log-off (WM_ENDSESSION)
 #   exit-button  the same, ended by a click on the exit title button
 #   first-start  a first start on a new board: what the window shows and what
@@ -19,16 +20,18 @@
 #                the fan's mode tabs
 #   fault, fault-thread, fault-terminate
 #                Zaza runs in its test-fault mode (ZAZA_TEST_FAULT); with its
-#                guardian ended and the fans slowed from outside, the forced
+#                guardian ended and the fans held below full, the forced
 #                fault (an access violation on the window thread or in a
 #                thread of its own, an uncaught C++ exception) ends Zaza with
 #                every fan at full duty
-#   kill         Zaza is ended at once from outside: its guardian sets every
+#   kill         Zaza, holding the fans below full, is ended at once from
+#                outside: its guardian sets every
 #                fan to full duty and ends; a second run ended by Alt+F4
 #                leaves no guardian behind
-#   resume       the chip's fan modes are reset from outside (the fans slow
-#                down), a resume from sleep reaches the window: the fan modes
-#                and the duties are back, and Alt+F4 still ends Zaza cleanly
+#   resume       the chip's fan modes are reset from outside while Zaza holds
+#                the fans in Simple mode, a resume from sleep reaches the
+#                window: the fan modes and the Simple duties are back, and
+#                Alt+F4 still ends Zaza cleanly
 #   calibrate    the power fan is calibrated through the window: its Calibrate
 #                button clicked on the fan-control page, the question answered
 #                Yes; when the final message comes, the screen is kept as
@@ -226,8 +229,53 @@ end_zaza() {
     [ "$rc" -eq 0 ] || fail "Zaza.exe ended with status $rc"
 }
 
-# Spin-up left the fans at full; slow them from outside so that the end must
-# bring them back.
+# A calibration table for the seeded fans: sixteen steps of the chip's
+# drive, standing below the third.
+calibration_table() {
+    awk 'BEGIN { for (d = 0; d < 256; ++d) { s = int(d / 16)
+                 print d, (s >= 3 ? int(3500 * s / 15 * 1.05 + 0.5) : 0) } }' >"$work/table.txt"
+}
+# The highest duty whose calibrated speed does not pass RPM.
+duty_for() { awk -v rpm="$1" '$2 <= rpm { best = $1 } END { print best + 0 }' "$work/table.txt"; }
+
+# Zaza itself holds the fans below full: every fan seeded calibrated, under
+# control in Simple mode at a target every fan reaches. Only the end (or
+# what keeps the fans safe beyond it) brings them back to full; a fan that
+# the program left alone would stay where the mode holds it.
+held_rpm=2500
+seed_held_fans() {
+    calibration_table
+    {
+        echo "General\\Model Name=$board_model"
+        echo "General\\AutoRun=0"
+        for n in 1 2 3; do
+            echo "FAN\\FAN${n}_Calibrated=1"
+            echo "FAN\\FAN${n}_EnableControl=1"
+            echo "FAN\\FAN${n}_MinPWM=48"
+            echo "FAN\\FAN${n}_StartUpPWM=96"
+            echo "FAN\\FAN${n}_SimpleSpeed=$held_rpm"
+            echo "FAN\\FAN${n}_FanMode=1"
+            awk -v n="$n" '{ printf "FAN%s PWM Table\\%03d=%s\n", n, $1, $2 }' "$work/table.txt"
+        done
+    } >"$work/held.txt"
+    seed_settings "$work/held.txt"
+}
+# The running Zaza holds every fan at the Simple duty of the seeded target.
+expect_held() {
+    local d
+    d=$(duty_for "$held_rpm")
+    for _ in $(seq 1 20); do
+        helper outputs default >"$work/held-outputs.txt"
+        drives >"$work/held-drives.txt"
+        awk -v d="$d" '/^fan/ && $3 != d { bad = 1 } END { exit bad }' "$work/held-outputs.txt" &&
+            ! grep -q "drive 1.0000" "$work/held-drives.txt" && return 0
+        sleep 0.5
+    done
+    fail "Zaza does not hold the fans at duty $d: $(cat "$work/held-outputs.txt")"
+}
+
+# Before a start that fails: the fans slowed from outside, so that a start
+# that touched them would show.
 slow_fans() {
     helper slow "$board" || fail "cannot reach the shared board"
     drives >"$work/before.txt"
@@ -305,9 +353,10 @@ changed_field() {
 
 # --- Exit paths ----------------------------------------------------------------
 exit_scenario() {
+    seed_held_fans
     start_zaza
+    expect_held
     shot screen && cp "$work/screen.png" "$root/zaza-$scenario.png"
-    slow_fans
     end_zaza "$1"
     expect_full
     expect_no_messages
@@ -342,36 +391,40 @@ safety_scenario() {
         fault-thread) export ZAZA_TEST_FAULT=thread ;;
         fault-terminate) export ZAZA_TEST_FAULT=terminate ;;
         esac
+        seed_held_fans
         start_zaza
         # Only the fault handler may bring the fans back.
         helper kill-process ZazaGuardian.exe || fail "the guardian could not be ended"
-        slow_fans
+        expect_held
         helper fault "$title" || fail "no window for the fault"
         wait_zaza_end
         [ "$rc" -ne 0 ] || fail "a faulting Zaza.exe ended with status 0"
         expect_full "after the fault"
         ;;
     kill)
+        seed_held_fans
         start_zaza
-        slow_fans
+        expect_held
         helper kill "$title" || fail "Zaza.exe could not be ended"
         wait_zaza_end
         helper process ZazaGuardian.exe 20 gone || fail "the guardian did not end"
         expect_full "after Zaza was killed"
         # A clean end: the guardian goes with Zaza.
         start_zaza
-        slow_fans
+        expect_held
         end_zaza alt-f4
         helper process ZazaGuardian.exe 20 gone || fail "the guardian outlived a clean end"
         expect_full "after the clean end"
         ;;
     resume)
+        seed_held_fans
         start_zaza
+        expect_held
         helper firmware-reset default || fail "cannot reach the shared board"
         sleep 4
         drives >"$work/reset.txt"
-        grep -q "drive 1.0000" "$work/reset.txt" &&
-            fail "the reset chip did not slow the fans: $(cat "$work/reset.txt")"
+        cmp -s "$work/held-drives.txt" "$work/reset.txt" &&
+            fail "the reset chip left the fans as they were: $(cat "$work/reset.txt")"
         helper modes default >"$work/modes-reset.txt"
         grep -q "mode 1" "$work/modes-reset.txt" || fail "modes not reset: $(cat "$work/modes-reset.txt")"
         helper resume "$title" || fail "no window for the resume"
@@ -381,8 +434,8 @@ safety_scenario() {
             grep -q "^fan$n mode 0$" "$work/modes.txt" ||
                 fail "fan $n not back in manual mode after the resume: $(cat "$work/modes.txt")"
         done
-        # Uncalibrated fans: their mode holds them at full duty.
-        expect_full "after the resume"
+        # Simple mode holds the fans at its duty again.
+        expect_held
         end_zaza alt-f4
         expect_full "after the end"
         ;;
@@ -424,7 +477,6 @@ calibrate_scenario() {
     start=$(sed -n 's/^ *FAN3_StartUpPWM *REG_SZ *\([0-9]*\)$/\1/p' "$work/fan.txt")
     [ -n "$start" ] && [ "$start" -ge 100 ] && [ "$start" -le 130 ] ||
         fail "start-up duty '$start' is not where the fan starts"
-    slow_fans
     end_zaza alt-f4
     expect_full
     expect_no_messages
@@ -550,7 +602,6 @@ options)
     start_zaza
     shot screen && cp "$work/screen.png" "$root/zaza-$scenario.png"
     options_steps
-    slow_fans
     end_zaza alt-f4
     expect_full
     expect_no_messages
@@ -722,12 +773,6 @@ first_start() {
 # duty on the falling sweep.
 mode_fan=1
 chip_fan=2
-calibration_table() {
-    awk 'BEGIN { for (d = 0; d < 256; ++d) { s = int(d / 16)
-                 print d, (s >= 3 ? int(3500 * s / 15 * 1.05 + 0.5) : 0) } }' >"$work/table.txt"
-}
-# The highest duty whose calibrated speed does not pass RPM.
-duty_for() { awk -v rpm="$1" '$2 <= rpm { best = $1 } END { print best + 0 }' "$work/table.txt"; }
 simple_rpm=1700
 # The Manual thresholds, highest first.
 manual_temps="65 55 45 35"
