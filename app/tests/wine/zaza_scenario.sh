@@ -930,6 +930,14 @@ screenshots() {
         helper tab SSTab1 "$page" || fail "cannot select page $page"
         # A reading or two on the new page.
         sleep 2
+        if [ "$page" = 2 ]; then
+            # The first visit of the fan-control page reminds of the
+            # calibration; its OK closes it, as a user does.
+            helper wait Notice 10 || fail "no calibration notice"
+            helper click Notice OK 0 || fail "cannot close the calibration notice"
+            helper gone Notice 10 || fail "the calibration notice stayed"
+            sleep 1
+        fi
         expect_shows SSTab1 selected "$page"
         shot "page-$page"
         convert "$work/page-$page.png" -crop "${w}x${h}+${x}+${y}" +repage \
