@@ -53,10 +53,12 @@
 #                (WORK_DIR/zaza-expanded.png); the hide button and a click on the tray
 #                icon take the window away and bring it back
 #   overheat     the board's CPU is scripted to heat to 90 degrees, with the
-#                power fan's control switched off in the settings: the
-#                final-protection notice shows, the CPU fan runs at full
-#                duty as the board says, the CPU temperature blinks red and
-#                green, the warning sound option is on; screenshots of the
+#                fans held in Simple mode and the power fan's control
+#                switched off in the settings: the final-protection notice
+#                shows, the CPU fan runs at full duty as the board says while
+#                the system fan keeps its Simple duty, the CPU temperature
+#                blinks red and green, the warning sound plays (from Wine's
+#                trace of the sound calls); screenshots of the
 #                five pages (WORK_DIR/overheat/page<N>.png, the first page
 #                again in each blink colour, page0-alarm.png, page0-normal.png);
 #                then ended as alt-f4
@@ -167,12 +169,6 @@ if [ "$scenario" = overheat ]; then
     sed 's/^temp2.lag_s = .*/temp2.lag_s = 4/' "$app/../sim/boards/default.board" >"$work/overheat.board"
     echo "temp2.events = 15:90:5" >>"$work/overheat.board"
     board=$(winpath "$work/overheat.board")
-    # Settings of this board in which the user switched the power fan's
-    # control off: the protection notice then stays up.
-    settings='HKCU\Software\VB and VBA Program Settings\Tranqo V5'
-    wine reg add "$settings\General" /v "Model Name" /d 865PE-NEO /f >/dev/null 2>&1 &&
-        wine reg add "$settings\FAN" /v FAN3_FanMode /d 0 /f >/dev/null 2>&1 ||
-        fail "cannot preset the settings"
 fi
 export QUARN_SIM_BOARD=$board
 export QUARN_SIM_STATE=$(winpath "$work/board.state")
@@ -200,7 +196,13 @@ drives() { helper board "$board"; }
 # --- Steps shared by the scenarios -------------------------------------------
 # Zaza starts with its guardian beside it and shows its window.
 start_zaza() {
-    (cd "$program" && exec wine Zaza.exe) &
+    if [ -n "${zaza_trace:-}" ]; then
+        # Wine's trace of one of its parts, for what the program asked of
+        # the system (the scenario names the part).
+        (cd "$program" && WINEDEBUG="$zaza_trace" exec wine Zaza.exe 2>>"$work/zaza-trace.txt") &
+    else
+        (cd "$program" && exec wine Zaza.exe) &
+    fi
     zaza=$!
     helper wait "$title" 90 || fail "the main window did not show; messages: $(cat "$messages")"
     helper process ZazaGuardian.exe 30 present || fail "no guardian runs beside Zaza"
@@ -484,6 +486,12 @@ calibrate_scenario() {
 
 # --- An overheating board ---------------------------------------------------------
 overheat_scenario() {
+    # The fans held below full in Simple mode, but the user switched the
+    # power fan's control off: the protection notice then stays up.
+    seed_held_fans
+    printf '%s\n' "FAN\\FAN3_EnableControl=0" "FAN\\FAN3_FanMode=0" >"$work/power-off.txt"
+    seed_settings "$work/power-off.txt"
+    zaza_trace=trace+winmm
     start_zaza
     helper wait Notice 120 || fail "no final-protection notice; messages: $(cat "$messages")"
     sleep 1
@@ -491,6 +499,12 @@ overheat_scenario() {
     # The CPU fan is the chip's fan 2.
     drives >"$work/hot.txt"
     grep -q "^fan2 drive 1.0000$" "$work/hot.txt" || fail "CPU fan not at full: $(cat "$work/hot.txt")"
+    # The system fan (the chip's fan 1), its board still cool, stays where
+    # Simple mode holds it: the protection, not a fallback, took the CPU fan
+    # to full.
+    helper outputs "$board" >"$work/hot-outputs.txt"
+    grep -q "^fan1 output $(duty_for "$held_rpm") " "$work/hot-outputs.txt" ||
+        fail "the system fan left its Simple duty: $(cat "$work/hot-outputs.txt")"
     # The CPU temperature's value label (the first row's, client point
     # 130, 96) alternates between the alarm and the normal colours.
     helper colours "Tranqo V5" 130 96 3 >"$work/blink.txt"
@@ -498,6 +512,13 @@ overheat_scenario() {
         fail "the CPU temperature does not blink: $(tr '\n' ' ' <"$work/blink.txt")"
     [ "$(helper checked "Tranqo V5" " Warning Sound Effect")" = 1 ] ||
         fail "the warning sound option is off"
+    # The warning sound: played from memory, looping, not restarted while it
+    # plays (flags 0x1D), an image the system reads as a WAVE sound. (The
+    # machine has no sound card: Wine finds no device to play it on.)
+    grep -qE "MULTIMEDIA_PlaySound pszSound='0*[1-9A-F][0-9A-F]*' hmod=0+ fdwSound=0000001D" "$work/zaza-trace.txt" ||
+        fail "no warning sound was played"
+    grep -q "ParentChunk ckid=RIFF fccType=WAVE" "$work/zaza-trace.txt" ||
+        fail "the warning sound is not a WAVE image"
     # The notice goes below the main window so that the pages show whole.
     helper corner Notice || fail "cannot move the notice"
     for page in 0 1 2 3 4; do
