@@ -37,7 +37,9 @@
 #                Yes; when the final message comes, the screen is kept as
 #                WORK_DIR/zaza-calibration.png (graph and table window), the
 #                message answered, the table and the fan's fields checked in
-#                the registry; then ended as alt-f4
+#                the registry; then ended as alt-f4; then the modes as in
+#                "modes" on that fan and the table just measured, its control
+#                switched on with a Simple target of 60 % of its full speed
 #   library-missing
 #                a start without one of the common libraries: the message box
 #                is answered, Zaza ends before its window shows
@@ -466,12 +468,12 @@ calibrate_scenario() {
     shot calibration && cp "$work/calibration.png" "$root/zaza-calibration.png"
     helper answer "Power FAN Information" 1 || fail "cannot close the final message"
     sleep 1
-    wine reg query "$settings_key\FAN3 PWM Table" 2>/dev/null | tr -d '\r' >"$work/table.txt"
+    wine reg query "$settings_key\FAN3 PWM Table" 2>/dev/null | tr -d '\r' >"$work/stored-table.txt"
     local entries start
-    entries=$(grep -cE '^ +[0-9]{3} +REG_SZ +[0-9]+$' "$work/table.txt")
-    [ "$entries" -eq 256 ] || fail "$entries table entries stored: $(head -5 "$work/table.txt")"
-    grep -qE '^ +255 +REG_SZ +[1-9][0-9]+$' "$work/table.txt" || fail "no speed at full duty"
-    grep -qE '^ +000 +REG_SZ +0$' "$work/table.txt" || fail "the fan turned at duty 0"
+    entries=$(grep -cE '^ +[0-9]{3} +REG_SZ +[0-9]+$' "$work/stored-table.txt")
+    [ "$entries" -eq 256 ] || fail "$entries table entries stored: $(head -5 "$work/stored-table.txt")"
+    grep -qE '^ +255 +REG_SZ +[1-9][0-9]+$' "$work/stored-table.txt" || fail "no speed at full duty"
+    grep -qE '^ +000 +REG_SZ +0$' "$work/stored-table.txt" || fail "the fan turned at duty 0"
     wine reg query "$settings_key\FAN" 2>/dev/null | tr -d '\r' >"$work/fan.txt"
     grep -qE '^ +FAN3_Calibrated +REG_SZ +1$' "$work/fan.txt" || fail "not marked calibrated"
     # The board's power fan needs 45 % drive to start; the chip's drive has
@@ -481,7 +483,18 @@ calibrate_scenario() {
         fail "start-up duty '$start' is not where the fan starts"
     end_zaza alt-f4
     expect_full
-    expect_no_messages
+    # The modes on the table just measured: the power fan's control switched
+    # on with a Simple target of 60 % of its full speed, each mode saved and
+    # Zaza started on it. The power fan is the chip's fan 3 and follows the
+    # power supply's temperature (the chip's third).
+    awk '/^ +[0-9][0-9][0-9] +REG_SZ +[0-9]+$/ { print $1 + 0, $3 }' "$work/stored-table.txt" >"$work/table.txt"
+    mode_fan=3 chip_fan=3 mode_temp=temp3
+    full_rpm=$(awk '$1 == 255 { print $2 }' "$work/table.txt")
+    [ -n "$full_rpm" ] || fail "no stored table to run the modes on"
+    simple_rpm=$((full_rpm * 6 / 10))
+    printf '%s\n' "FAN\\FAN3_EnableControl=1" "FAN\\FAN3_SimpleSpeed=$simple_rpm" >"$work/control.txt"
+    seed_settings "$work/control.txt"
+    mode_checks
 }
 
 # --- An overheating board ---------------------------------------------------------
@@ -611,11 +624,6 @@ alt-f4 | endsession | exit-button)
     ;;
 fault | fault-thread | fault-terminate | kill | resume)
     safety_scenario
-    pass
-    exit 0
-    ;;
-calibrate)
-    calibrate_scenario
     pass
     exit 0
     ;;
@@ -882,15 +890,51 @@ drag_hand() {
     shot hand
 }
 
+# step_sets FULL: the duties of the five steps of Smart and Manual mode (0,
+# 40, 60 and 80 % of the full speed on the table, full duty), each step as
+# every duty a full speed within 1.5 % of FULL gives: the program takes the
+# full speed from its own spin-up reading ("0 97,98 131 170,171 255").
+step_sets() {
+    local k f d set out
+    out=$(duty_forms 0)
+    for k in 4 6 8; do
+        set=""
+        for f in $(awk -v f="$1" 'BEGIN { for (i = -15; i <= 15; i += 3) print int(f * (1000 + i) / 1000 + 0.5) }'); do
+            for d in $(duty_forms "$(duty_for $((f * k / 10)))" | tr , ' '); do
+                case ",$set," in *",$d,"*) ;; *) set="${set:+$set,}$d" ;; esac
+            done
+        done
+        out="$out $set"
+    done
+    echo "$out 255"
+}
+# duty_forms D: what the chip's duty register may read after duty D was
+# sent ("D" or "D,L"): a fan output of sixteen levels keeps the level (the
+# top four bits) with the low four bits set.
+duty_forms() {
+    local level=$(($1 / 16 * 16 + 15))
+    [ "$level" -eq "$1" ] && echo "$1" || echo "$1,$level"
+}
+
+# The fan the modes are checked on: its number in the program and on the
+# chip, the chip temperature its Manual bands follow, its full speed.
+mode_temp=temp2
+full_rpm=3500
+
 modes() {
+    seed_calibration
+    mode_checks
+}
+
+# Simple, Smart and Manual on fan mode_fan with its calibration in place.
+mode_checks() {
     # What a mode that does not hold waits for: on a restart, the saved mode
     # must reach the tab; on a click, the Manual mode after the Smart one
     # must end the Smart worker.
     local tab_shown=mode-tab smart_hold=mode-tab manual_hold=mode-tab
     [ "$mode_switch" = tab ] && tab_shown=window smart_hold=window manual_hold=smart-exit
-    seed_calibration
-    local full_rpm=3500
-    local steps="0 $(duty_for $((full_rpm * 4 / 10))) $(duty_for $((full_rpm * 6 / 10))) $(duty_for $((full_rpm * 8 / 10))) 255"
+    local steps
+    steps=$(step_sets "$full_rpm")
     local simple mode_panels=(fraSimple fraSmart fraManual)
     simple=$(duty_for "$simple_rpm")
     for mode in 0 1 2; do
@@ -909,7 +953,9 @@ modes() {
         case $mode in
         0) # Simple: the calibrated duty for the target speed, steadily.
             for d in $(outputs_of "mode-$mode.txt"); do
-                [ "$d" -eq "$simple" ] || fail "Simple mode drives the fan at $d, not $simple: $(cat "$work/mode-$mode.txt")"
+                case ",$(duty_forms "$simple")," in *",$d,"*) ;; *)
+                    fail "Simple mode drives the fan at $d, not $simple: $(cat "$work/mode-$mode.txt")" ;;
+                esac
             done
             [ "$mode_switch" = tab ] && drag_hand
             ;;
@@ -917,19 +963,20 @@ modes() {
            # on the Simple duty.
             local off=""
             for d in $(outputs_of "mode-$mode.txt"); do
-                case " $steps " in *" $d "*) ;; *) off="$off $d" ;; esac
+                case " ${steps//,/ } " in *" $d "*) ;; *) off="$off $d" ;; esac
             done
             expect "$smart_hold" "Smart mode drives the fan at$off, off its steps ($steps)" [ -z "$off" ]
             ;;
-        2) # Manual: the band of the CPU temperature the program read (a
+        2) # Manual: the band of the fan's temperature the program read (a
            # reading may lag the board by a second: near a threshold either
            # neighbouring band holds).
-            awk -v f="fan$chip_fan" -v steps="$steps" -v temps="$manual_temps" '
+            awk -v f="fan$chip_fan" -v temp="$mode_temp" -v steps="$steps" -v temps="$manual_temps" '
                 BEGIN { split(steps, s, " "); split(temps, th, " ") }
                 function band(t) { return t < th[4] ? 1 : t < th[3] ? 2 : t < th[2] ? 3 : t < th[1] ? 4 : 5 }
-                { for (i = 1; i <= NF; ++i) { if ($i == f) d = $(i + 2); if ($i == "temp2") t = $(i + 1) }
+                function in_step(b, d,   n, k, e) { n = split(s[b], e, ","); for (k = 1; k <= n; ++k) if (e[k] == d) return 1; return 0 }
+                { for (i = 1; i <= NF; ++i) { if ($i == f) d = $(i + 2); if ($i == temp) t = $(i + 1) }
                   lo = band(t - 1.5); hi = band(t + 1.5); ok = 0
-                  for (b = lo; b <= hi; ++b) if (s[b] == d) ok = 1
+                  for (b = lo; b <= hi; ++b) if (in_step(b, d)) ok = 1
                   if (!ok) { print "duty " d " at " t " C"; bad = 1 } }
                 END { exit bad }' "$work/mode-$mode.txt" >"$work/mode-$mode.bad"
             expect "$manual_hold" "Manual mode off its band: $(tr '\n' ';' <"$work/mode-$mode.bad")" \
@@ -971,6 +1018,7 @@ screenshots() {
 }
 
 case $scenario in
+calibrate) calibrate_scenario ;;
 first-start) first_start ;;
 library-missing) library_missing ;;
 modes) modes ;;
