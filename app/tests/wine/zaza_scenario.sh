@@ -246,20 +246,29 @@ duty_for() { awk -v rpm="$1" '$2 <= rpm { best = $1 } END { print best + 0 }' "$
 # control in Simple mode at a target every fan reaches. Only the end (or
 # what keeps the fans safe beyond it) brings them back to full; a fan that
 # the program left alone would stay where the mode holds it.
+# The settings of this board, kept by the program (no auto-start).
+board_settings() {
+    echo "General\\Model Name=$board_model"
+    echo "General\\AutoRun=0"
+}
+# calibrated_fan N RPM: the settings in which fan N is calibrated on
+# table.txt, under control, with the Simple target RPM.
+calibrated_fan() {
+    echo "FAN\\FAN${1}_Calibrated=1"
+    echo "FAN\\FAN${1}_EnableControl=1"
+    echo "FAN\\FAN${1}_MinPWM=48"
+    echo "FAN\\FAN${1}_StartUpPWM=96"
+    echo "FAN\\FAN${1}_SimpleSpeed=$2"
+    awk -v n="$1" '{ printf "FAN%s PWM Table\\%03d=%s\n", n, $1, $2 }' "$work/table.txt"
+}
 held_rpm=2500
 seed_held_fans() {
     calibration_table
     {
-        echo "General\\Model Name=$board_model"
-        echo "General\\AutoRun=0"
+        board_settings
         for n in 1 2 3; do
-            echo "FAN\\FAN${n}_Calibrated=1"
-            echo "FAN\\FAN${n}_EnableControl=1"
-            echo "FAN\\FAN${n}_MinPWM=48"
-            echo "FAN\\FAN${n}_StartUpPWM=96"
-            echo "FAN\\FAN${n}_SimpleSpeed=$held_rpm"
+            calibrated_fan "$n" "$held_rpm"
             echo "FAN\\FAN${n}_FanMode=1"
-            awk -v n="$n" '{ printf "FAN%s PWM Table\\%03d=%s\n", n, $1, $2 }' "$work/table.txt"
         done
     } >"$work/held.txt"
     seed_settings "$work/held.txt"
@@ -809,20 +818,14 @@ manual_temps="65 55 45 35"
 seed_calibration() {
     calibration_table
     {
-        echo "General\\Model Name=$board_model"
-        echo "General\\AutoRun=0"
-        echo "FAN\\FAN${mode_fan}_Calibrated=1"
-        echo "FAN\\FAN${mode_fan}_EnableControl=1"
-        echo "FAN\\FAN${mode_fan}_MinPWM=48"
-        echo "FAN\\FAN${mode_fan}_StartUpPWM=96"
-        echo "FAN\\FAN${mode_fan}_SimpleSpeed=$simple_rpm"
+        board_settings
+        calibrated_fan "$mode_fan" "$simple_rpm"
         echo "FAN\\FAN${mode_fan}_SmartLevel=2"
         k=1
         for t in $manual_temps; do
             echo "FAN\\FAN${mode_fan}_ManualTemp$k=$t"
             k=$((k + 1))
         done
-        awk -v n="$mode_fan" '{ printf "FAN%s PWM Table\\%03d=%s\n", n, $1, $2 }' "$work/table.txt"
     } >"$work/calibration.txt"
     seed_settings "$work/calibration.txt"
 }
