@@ -100,8 +100,6 @@ protected:
         return (machine_->HwMonitor()->Peek(0, m.reg) >> m.shift) & 3;
     }
 
-    void Calibrate(int n, int mode, int slope = 10) { CalibrateLinear(n, mode, slope); }
-
     bool Logged(const std::string& text) {
         for (const auto& row : app_->frmDebug()("lvwDebug").Rows())
             if (!row.empty() && row[0].find(text) != std::string::npos) return true;
@@ -223,7 +221,7 @@ TEST_F(FanSafetyTest, ResumeRestoresTheFanModesAndTheModesDuties) {
         CZazaApp& app = Load();
         // Slot 1 in Simple mode at 1000 rpm, which its table gives duty 100;
         // the others uncalibrated, so at full duty.
-        Calibrate(1, 1);
+        CalibrateLinear(1, 1);
         app.frmMain()("picHand", 1).SetTag("1000");
         app.FanControl().tmrSetFan_Timer();
         quarn::veHwMonSetFanSpeed(2, 100);
@@ -257,7 +255,7 @@ TEST_F(FanSafetyTest, ResumeRestartsASmartWorkerAndIsLoggedInDiagnosticMode) {
     WriteFile(Dir() + "/" + kTraceMarkerFile, "");
     CZazaApp& app = Load();
     ASSERT_TRUE(app.DebugMode());
-    Calibrate(0, 2, 15); // the 3500 rpm fan's steps stay below full duty
+    CalibrateLinear(0, 2, 15); // the 3500 rpm fan's steps stay below full duty
     app.Tables().TempInfo[0].History[10] = 30;
     app.FanControl().tmrSetFan_Timer();
     CVeltoMotherboard& board = *flat::Get().motherboard;

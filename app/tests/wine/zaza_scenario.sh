@@ -888,7 +888,7 @@ drag_hand() {
     sample_outputs hand.txt 3
     d=$(duty_for "$target")
     for got in $(outputs_of hand.txt); do
-        [ "$got" -eq "$d" ] || fail "after the drag to $target rpm the fan runs at $got, not $d"
+        sent_as "$got" "$d" || fail "after the drag to $target rpm the fan runs at $got, not $d"
     done
     shot hand
 }
@@ -918,6 +918,8 @@ duty_forms() {
     local level=$(($1 / 16 * 16 + 15))
     [ "$level" -eq "$1" ] && echo "$1" || echo "$1,$level"
 }
+# sent_as GOT D: the register reads GOT after duty D was sent.
+sent_as() { case ",$(duty_forms "$2")," in *",$1,"*) return 0 ;; esac; return 1; }
 
 # The fan the modes are checked on: its number in the program and on the
 # chip, the chip temperature its Manual bands follow, its full speed.
@@ -956,9 +958,8 @@ mode_checks() {
         case $mode in
         0) # Simple: the calibrated duty for the target speed, steadily.
             for d in $(outputs_of "mode-$mode.txt"); do
-                case ",$(duty_forms "$simple")," in *",$d,"*) ;; *)
-                    fail "Simple mode drives the fan at $d, not $simple: $(cat "$work/mode-$mode.txt")" ;;
-                esac
+                sent_as "$d" "$simple" ||
+                    fail "Simple mode drives the fan at $d, not $simple: $(cat "$work/mode-$mode.txt")"
             done
             [ "$mode_switch" = tab ] && drag_hand
             ;;
