@@ -34,13 +34,14 @@ struct Presence {
     int users = 0;
 };
 
+// Never destroyed: mappings held by other static objects leave after them.
 std::mutex& PresenceMutex() {
-    static std::mutex m;
-    return m;
+    static std::mutex* m = new std::mutex();
+    return *m;
 }
 std::map<FileKey, Presence>& Presences() {
-    static std::map<FileKey, Presence> map;
-    return map;
+    static auto* map = new std::map<FileKey, Presence>();
+    return *map;
 }
 
 bool LockByte(int fd, short type, int cmd, off_t at, struct flock* out = nullptr) {

@@ -25,13 +25,14 @@ struct Presence {
     int users = 0;
 };
 
+// Never destroyed: mappings held by other static objects leave after them.
 std::mutex& PresenceMutex() {
-    static std::mutex m;
-    return m;
+    static std::mutex* m = new std::mutex();
+    return *m;
 }
 std::map<std::string, Presence>& Presences() {
-    static std::map<std::string, Presence> map;
-    return map;
+    static auto* map = new std::map<std::string, Presence>();
+    return *map;
 }
 
 std::string FileKey(const std::string& path) {

@@ -190,7 +190,9 @@ TEST(SuperIoFaults, EveryFailedAccessDuringConstruction) {
         b.machine->Ports().FailNth(n);
         CSuperIo io;
         const CSuperIo& seen = io;
-        if (n <= 5) EXPECT_EQ(seen.GetChipId(), 0xFFFF) << "probe failed before the match";
+        if (n <= 5) {
+            EXPECT_EQ(seen.GetChipId(), 0xFFFF) << "probe failed before the match";
+        }
         EXPECT_EQ(seen.GetHwMonitorPort(), 0xFFFF) << "unknown, never half composed";
         uint8_t vendor = 0;
         EXPECT_EQ(io.ReadByteHM(0x4F, &vendor, 0x80), 1) << "the next operation completes it";
