@@ -3,6 +3,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -191,6 +192,21 @@ std::string StateBoardName(const HwLiveState& s) {
     const void* end = std::memchr(s.boardName, 0, sizeof s.boardName);
     if (!end) return std::string();
     return std::string(s.boardName, static_cast<const char*>(end));
+}
+
+namespace {
+std::atomic<void (*)(const char*)> g_report{nullptr};
+}
+
+void SetStateFileReport(void (*report)(const char* line)) {
+    g_report.store(report);
+}
+
+void ReportStateFile(const std::string& line) {
+    if (void (*report)(const char*) = g_report.load())
+        report(line.c_str());
+    else
+        std::fprintf(stderr, "%s\n", line.c_str());
 }
 
 std::string StateFileSetting() {
