@@ -718,7 +718,8 @@ int Run(int argc, char** argv) {
     auto* boardOpt = app.add_option("--board", o.board,
                                     "a built-in simulated board (default, w83627hf, w83697hf, "
                                     "w83637hf, w83627thf, w83687thf, it8705f, it8712f) or a "
-                                    "board profile file");
+                                    "board profile file")
+                        ->type_name("PROFILE");
     auto* dbOpt = app.add_option("--database", o.database, "the board database (QuarnEnv.ini)")
                      ->type_name("FILE");
     app.add_flag("-f,--fahrenheit", o.fahrenheit, "temperatures in degrees Fahrenheit");
@@ -770,8 +771,10 @@ int Run(int argc, char** argv) {
     auto* detect = app.add_subcommand("detect", "the Super I/O chip and its ports");
 
     std::vector<std::string> helpTopic;
+    bool helpAll = false;
     auto* help = app.add_subcommand("help", "this help, or a command's (help COMMAND)");
     help->add_option("COMMAND", helpTopic, "a command")->type_name("");
+    help->add_flag("--all", helpAll, "every command's help");
 
     try {
         app.parse(argc, argv);
@@ -799,6 +802,12 @@ int Run(int argc, char** argv) {
         Fail(e.what());
     }
     if (help->parsed()) {
+        if (helpAll) {
+            // app.help() would show the selected command, "help" itself.
+            std::printf("%s",
+                        app.get_formatter()->make_help(&app, "tranqo", CLI::AppFormatMode::All).c_str());
+            return 0;
+        }
         if (helpTopic.empty()) {
             std::printf("%s", app.help().c_str());
             return 0;

@@ -35,6 +35,8 @@ check() {
     local out rc
     out=$(run "$@" 2>"$work/err")
     rc=$?
+    # Windows programs end their lines with CR LF.
+    out=${out//$'\r'/}
     if [ "$rc" != "$want" ]; then
         bad "$what: status $rc, wanted $want; stderr: $(cat "$work/err")"
     elif [ "$want" != 0 ] && [ "$(grep -c '^\(tranqo: \|usage: tranqo \)' "$work/err")" != 1 ]; then
@@ -175,10 +177,10 @@ cases=(
     "database missing|2|cannot be opened|--database $W/no-such.ini sensors"
     "database is a directory|2|not a regular file|--database $W/dir sensors"
     "database over 16 MiB|2|larger than 16 MiB|--database $W/big.board sensors"
-    "database empty|1|empty.ini: damaged|--database $W/empty.ini sensors"
-    "database binary|1|binary.ini: damaged|--database $W/binary.ini sensors"
-    "database truncated|1|truncated.ini: damaged|--database $W/truncated.ini sensors"
-    "database without the board|1|other.ini: damaged, or no section for the board 865PE-NEO|--database $W/other.ini record"
+    "database empty|1|empty.ini: damaged|--board default --database $W/empty.ini sensors"
+    "database binary|1|binary.ini: damaged|--board default --database $W/binary.ini sensors"
+    "database truncated|1|truncated.ini: damaged|--board default --database $W/truncated.ini sensors"
+    "database without the board|1|other.ini: damaged, or no section for the board 865PE-NEO|--board default --database $W/other.ini record"
     "smbus dump of an absent device|1|no SMBus device answered|--board default smbus dump 0x50"
     "smbus read of an absent device|1|SMBus read failed|--board default smbus read 0x50 0"
     "no Super I/O chip|1|no Super I/O chip|--board $W/none.board detect"
