@@ -5,11 +5,12 @@
 # (build/win32/zaza-prefix); without one, "tranqo watch" prints one line of
 # readings a second until Ctrl+C. Installs the packages its path needs
 # (tools/install-packages.sh) and builds what it needs first, showing the
-# build's progress. Arguments go to "tranqo watch".
+# build's progress (JOBS sets the parallel build jobs). Arguments go to
+# "tranqo watch".
 set -euo pipefail
 cd "$(dirname "$0")"
 board=${QUARN_SIM_BOARD:-default}
-jobs=$(nproc 2>/dev/null || echo 2)
+jobs=${JOBS:-$(nproc 2>/dev/null || echo 2)}
 
 if [ -n "${DISPLAY:-}" ]; then
     tools/install-packages.sh windows
