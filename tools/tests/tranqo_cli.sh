@@ -102,6 +102,17 @@ if [ -z "$runner" ]; then
     json_has "info with an installed answer" "$i" "'2000' in d['os_platform']"
 fi
 
+# The window program's stored limits, where its settings are (natively a
+# registry file): a high limit of 40 °C for sensor 1, a low limit of 5000
+# rpm for fan 1, and 1.60 V to 1.70 V for the first voltage.
+if [ -z "$runner" ]; then
+    root='HKCU\\Software\\VB and VBA Program Settings\\Tranqo V5'
+    printf 'K %s\\\\TEMP\nV TEMP1_HiLimit\t1\t40\nK %s\\\\FAN\nV FAN1_LoLimit\t1\t5000\nK %s\\\\VOLTAGE\nV VOLTAGE1_HiLimit\t1\t1.7\nV VOLTAGE1_LoLimit\t1\t1.6\n' \
+        "$root" "$root" "$root" >"$work/settings.reg"
+    l=$(QUARN_REGISTRY_FILE=$work/settings.reg check "stored limits" 0 --board default sensors --json)
+    json_has "stored limits" "$l" "d['temperatures'][0]['high'] == 40 and d['temperatures'][0]['alarm'] and d['temperatures'][1]['high'] == 70 and d['fans'][0]['low'] == 5000 and d['fans'][0]['alarm'] and not d['fans'][1]['alarm'] and d['voltages'][0]['low'] == 1.6 and d['voltages'][0]['high'] == 1.7 and d['voltages'][0]['alarm']"
+fi
+
 # --- The readings' forms --------------------------------------------------------
 d=$(check "smbus dump" 0 --board default smbus dump 0xA0)
 [ "$(printf '%s\n' "$d" | grep -c '^[0-9A-F]0:\( [0-9A-F][0-9A-F]\)\{16\}$')" = 16 ] ||
