@@ -2,9 +2,9 @@
 // board object up without waiting for any thread (a library's unload, where
 // no thread can end meanwhile), and the top steps written as the process
 // ends, when a worker may have died holding the in-process bus lock.
+#include "DeadBusHolder.h"
 #include "SmartFanTestSupport.h"
 #include "environment/CSmartFanWorkerTexts.h"
-#include "hwaccess/BusLock.h"
 
 #include <gtest/gtest.h>
 
@@ -113,8 +113,7 @@ TEST(SmartFanUnload, ABoardWithoutWorkersIsDeletedAtOnce) {
     CVeltoMotherboard::ReleaseWithoutWaiting(nullptr);
 }
 
-// As the process ends: a worker died holding the in-process bus lock (here a
-// thread that never gives it back), the fans are at low duties, and the
+// As the process ends: a worker died holding the bus lock, the fans are at low duties, and the
 // last words still set both fans to their top steps through the chip, in a
 // bounded time. In a child process, since there is no way back.
 TEST(SmartFanProcessEnd, TopStepsPassALockHeldByADeadThread) {
@@ -132,15 +131,7 @@ TEST(SmartFanProcessEnd, TopStepsPassALockHeldByADeadThread) {
                 b.Chip().Poke(0, b.dutyRegs[fan - 1], 0x10);
                 b.Chip().Release(0, b.dutyRegs[fan - 1]);
             }
-            std::promise<void> holding;
-            std::thread dead([&holding] {
-                CBusGuard bus(Bus::SuperIo);
-                holding.set_value();
-                for (;;)
-                    std::this_thread::sleep_for(std::chrono::hours(1));
-            });
-            dead.detach();
-            holding.get_future().wait();
+            DieHoldingTheBus();
             if (b.mb->TopStepsAtProcessEnd() != 0) _exit(3);
             if (b.Duty(1) != 0xFF) _exit(4);
             if (b.Duty(2) != 0xC0) _exit(5);
