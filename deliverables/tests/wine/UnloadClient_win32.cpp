@@ -6,7 +6,7 @@
 //
 //   UnloadClient set D1 D2        sets fans 1 and 2 to duties D1 and D2
 //   UnloadClient read             prints "fanN R": the duty registers of
-//                                 fans 1 and 2 (the default board's chip)
+//                                 the chip's first two fan outputs
 //   UnloadClient free MS          smart mode, MS milliseconds, FreeLibrary
 //   UnloadClient free-after-log   smart mode, FreeLibrary once the first
 //                                 round's last line reached the log list
@@ -102,8 +102,10 @@ volatile LONG g_freed = 0;
 
 // Ends the process when FreeLibrary has not returned within 5 s. Only
 // TerminateProcess can: a blocked unload holds the loader lock that an
-// ordinary end of the process needs.
-DWORD WINAPI Watchdog(LPVOID) {
+// ordinary end of the process needs. The thread runs before FreeLibrary is
+// called, since a thread cannot even start while the loader lock is held.
+DWORD WINAPI Watchdog(LPVOID running) {
+    SetEvent(static_cast<HANDLE>(running));
     Sleep(5000);
     if (!InterlockedCompareExchange(&g_freed, 0, 0)) {
         std::fprintf(stderr, "FreeLibrary has not returned within 5 s\n");
@@ -114,12 +116,18 @@ DWORD WINAPI Watchdog(LPVOID) {
 }
 
 int FreeAndCheck() {
-    HANDLE watchdog = CreateThread(nullptr, 0, Watchdog, nullptr, 0, nullptr);
+    HANDLE running = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    HANDLE watchdog = CreateThread(nullptr, 0, Watchdog, running, 0, nullptr);
+    if (!watchdog || WaitForSingleObject(running, 10000) != WAIT_OBJECT_0) {
+        std::fprintf(stderr, "no watchdog thread\n");
+        return 3;
+    }
+    CloseHandle(running);
     const DWORD start = GetTickCount();
     const BOOL freed = FreeLibrary(g_dll);
     InterlockedExchange(&g_freed, 1);
     std::printf("FreeLibrary returned %d after %lu ms\n", freed, GetTickCount() - start);
-    if (watchdog) CloseHandle(watchdog);
+    CloseHandle(watchdog);
     // The environment library goes once the last of its threads has left.
     const DWORD unloadStart = GetTickCount();
     while (GetModuleHandleA("QuarnEnvA.dll") && GetTickCount() - unloadStart < 10000)
