@@ -293,10 +293,6 @@ int CSmartFanWorker::WriteTopStep() {
     return written == 1 ? 1 : 0;
 }
 
-int CSmartFanWorker::TopStepAtProcessEnd() {
-    return WriteTopStep();
-}
-
 uint32_t CSmartFanWorker::FanPin() const {
     const _ENVIRONMENTDATA_* r = block_.Parser ? block_.Parser->ReadEnvData() : nullptr;
     return r ? r->FanPin[block_.FanIndex - 1] : 0;

@@ -62,9 +62,9 @@ void Pump(DWORD ms) {
 }
 
 bool MakeLogWindow() {
-    HWND window = CreateWindowExA(0, "STATIC", "Unload client", WS_OVERLAPPEDWINDOW | WS_VISIBLE,
-                                  0, 0, 400, 300, nullptr, nullptr, GetModuleHandleA(nullptr),
-                                  nullptr);
+    HWND window =
+        CreateWindowExA(0, "STATIC", "Unload client", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 400,
+                        300, nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
     if (!window) return false;
     g_list = CreateWindowExA(0, "LISTBOX", "", WS_CHILD | WS_VISIBLE, 0, 0, 400, 300, window,
                              reinterpret_cast<HMENU>(1), GetModuleHandleA(nullptr), nullptr);
@@ -91,7 +91,8 @@ int EnterSmartMode() {
     }
     EnterFn enter = Bind<EnterFn>("veHwMonFanSmartModeEnter");
     if (!enter) return 3;
-    if (enter(1, 1, 30.0, 80.0, 2, &kFan1, 2, 3) != 1 || enter(2, 2, 30.0, 80.0, 2, &kFan2, 2, 3) != 1) {
+    if (enter(1, 1, 30.0, 80.0, 2, &kFan1, 2, 3) != 1 ||
+        enter(2, 2, 30.0, 80.0, 2, &kFan2, 2, 3) != 1) {
         std::fprintf(stderr, "smart mode refused\n");
         return 4;
     }
