@@ -330,12 +330,14 @@ void CSmartFanWorker::Run() {
     }
     if (abandoned) {
         // Nobody waits for this worker: its own last round is over, so the
-        // top step it writes now stays.
+        // top step it writes now stays. The write comes first: the log may
+        // have to wait for the unload to finish, after which the program
+        // may end at once.
+        WriteTopStep();
         try {
             Log(kSmartFanKilled);
         } catch (...) {
         }
-        WriteTopStep();
     }
     Unref();
     if (abandoned && last) last(context);

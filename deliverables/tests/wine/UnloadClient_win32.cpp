@@ -10,6 +10,8 @@
 //   UnloadClient free MS          smart mode, MS milliseconds, FreeLibrary
 //   UnloadClient free-after-log   smart mode, FreeLibrary once the first
 //                                 round's last line reached the log list
+//   UnloadClient free-then-exit   smart mode, FreeLibrary, and the process
+//                                 ends at once
 //   UnloadClient exit FILE        smart mode, 1.5 s, then the process ends
 //                                 from main with both workers running; the
 //                                 moment goes to FILE (ms since 1970)
@@ -190,6 +192,13 @@ int main(int argc, char** argv) {
     if (what == "free" && argc == 3) {
         Pump(static_cast<DWORD>(std::atoi(argv[2])));
         return FreeAndCheck();
+    }
+    if (what == "free-then-exit") {
+        // The process ends at once after the unload, before the workers
+        // that were told to stop may have run again.
+        Pump(500);
+        FreeLibrary(g_dll);
+        return 0;
     }
     if (what == "free-after-log") {
         // The first round ends with its separator; the worker then waits its
