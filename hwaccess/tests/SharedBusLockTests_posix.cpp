@@ -99,6 +99,35 @@ TEST(SharedBusLock, TheExitGuardTakesALockItsOwnProgramHolds) {
     EXPECT_EQ(s.busLocks[0].owner, sim::ProgramTag()) << "the outer hold still stands";
 }
 
+// The process-end mode of the guards (the last words of an ending program,
+// its other threads gone): a state-file lock the program's dead thread
+// held counts as free; another program's only once that program is gone.
+TEST(SharedBusLock, TheProcessEndModeTakesTheLockOfItsOwnGoneThread) {
+    SharedBoard b("bus-process-end");
+    sim::HwLiveState& s = b.State();
+    const pid_t pid = fork(); // the mode cannot be left: a program of its own
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        int rc = 0;
+        s.busLocks[0].owner = sim::ProgramTag(); // a thread of this program, gone
+        buslock::EnterProcessEnd();
+        {
+            CBusGuard last(Bus::SuperIo, 100);
+            CBusGuard nested(Bus::SuperIo, 0);
+            if (!last || !nested) rc |= 1;
+            if (s.busLocks[0].owner != sim::ProgramTag()) rc |= 2;
+        }
+        if (s.busLocks[0].owner != 0) rc |= 4;
+        s.busLocks[1].owner = 0x0BADF00D; // another program's, gone as well
+        if (!CBusGuard(Bus::SmBus, 100)) rc |= 8;
+        _exit(rc);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
 // Without a state file there is no system-wide part natively.
 TEST(SharedBusLock, APrivateBoardTakesNoSystemWideLock) {
     sim::OverrideStateFile("");
