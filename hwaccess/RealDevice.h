@@ -86,7 +86,8 @@ public:
 
     bool Control(uint32_t code, void* buffer, uint32_t inSize, uint32_t outSize) override;
 
-    // The reason of the last refused request ("" when none was refused).
+    // Why the last request to a held port range was refused ("" when none
+    // was).
     std::string LastRefusal() const;
 
 private:
@@ -96,7 +97,6 @@ private:
     bool Unmap(void* buffer, uint32_t inSize);
     bool Msr(void* buffer, uint32_t inSize, uint32_t outSize, bool write);
     bool PortAllowed(uint16_t port);
-    void Refuse(const std::string& why);
 
     RealDevicePaths paths_;
     int port_ = -1;

@@ -187,11 +187,6 @@ std::string CRealDeviceChannel::LastRefusal() const {
     return refusal_;
 }
 
-void CRealDeviceChannel::Refuse(const std::string& why) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    refusal_ = why;
-}
-
 bool CRealDeviceChannel::Control(uint32_t code, void* buffer, uint32_t inSize,
                                  uint32_t outSize) {
     if (!buffer)
@@ -243,11 +238,9 @@ bool CRealDeviceChannel::Port(void* buffer, uint32_t inSize, uint32_t outSize, b
     if (inSize < sizeof r || outSize < sizeof r)
         return false;
     std::memcpy(&r, buffer, sizeof r);
-    if (r.width != 1) {
-        Refuse("a " + std::to_string(r.width) + "-byte access to port " + Hex(r.port) +
-               " cannot be made through " + paths_.Port() + ", which moves single bytes");
+    // A failed request like any other: the layer above reports it.
+    if (r.width != 1)
         return false;
-    }
     if (!PortAllowed(r.port))
         return false;
     uint8_t b = static_cast<uint8_t>(r.value);

@@ -147,7 +147,8 @@ TEST_F(StandIn, WidePortRequestsFailAndTouchNothing) {
     EXPECT_EQ(HalSetIoPortValDword(0xCF8, 0x8000F840u), 0);
     EXPECT_EQ(HalSetIoPortValWord(0xCF8, 0x1234), 0);
     EXPECT_EQ(ReadAt("/dev/port", 0xCF8, 8), before);
-    EXPECT_NE(hal::RealDeviceError().find("single bytes"), std::string::npos);
+    // Not a refusal of the device: the readings that need it fail alone.
+    EXPECT_EQ(hal::RealDeviceError(), "");
 }
 
 TEST_F(StandIn, MemoryRequestsReachThePhysicalOffset) {
