@@ -1,5 +1,7 @@
 #include "hwaccess/BusLock.h"
 
+#include "sim/SimHwState.h"
+
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -45,39 +47,91 @@ CTimedLock& Lock(Bus bus) {
     return locks[static_cast<unsigned>(bus)];
 }
 
-// How deep this thread's guards nest, by bus.
+// How deep this thread's guards nest, by bus, and the number of its
+// present outermost hold.
 thread_local unsigned t_depth[kBuses] = {};
+thread_local uint64_t t_hold[kBuses] = {};
 
 std::atomic<uint64_t> g_timeouts{0};
+std::atomic<uint64_t> g_systemHolds{0};
+std::atomic<uint64_t> g_nextHold{1};
+std::atomic<sim::IHwStateStore*> g_stateFile{nullptr};
+
+using Clock = std::chrono::steady_clock;
+
+uint32_t Left(Clock::time_point start, uint32_t timeoutMs) {
+    const auto spent =
+        std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+    return spent >= timeoutMs ? 0 : timeoutMs - static_cast<uint32_t>(spent);
+}
+
+// The system-wide parts, in their one order (named mutex, then the state
+// file's lock) so that two programs never wait for each other in a ring.
+// False, with nothing held, when one of them could not be taken in time.
+bool TakeSystemParts(Bus bus, Clock::time_point start, uint32_t timeoutMs, bool atProgramExit,
+                     bool& mutex, sim::IHwStateStore*& store) {
+    mutex = false;
+    store = nullptr;
+    if (buslock::HasSystemMutex(bus)) {
+        if (!buslock::AcquireSystem(bus, Left(start, timeoutMs)))
+            return false;
+        mutex = true;
+    }
+    if (sim::IHwStateStore* s = g_stateFile.load(std::memory_order_acquire)) {
+        if (!sim::AcquireStateBusLock(*s, static_cast<unsigned>(bus), Left(start, timeoutMs),
+                                      atProgramExit)) {
+            if (mutex)
+                buslock::ReleaseSystem(bus);
+            mutex = false;
+            return false;
+        }
+        store = s;
+    }
+    if (mutex || store)
+        ++g_systemHolds;
+    return true;
+}
+
+void ReleaseSystemParts(Bus bus, bool mutex, sim::IHwStateStore* store) {
+    if (store)
+        sim::ReleaseStateBusLock(*store, static_cast<unsigned>(bus));
+    if (mutex)
+        buslock::ReleaseSystem(bus);
+}
 
 } // namespace
 
 CBusGuard::CBusGuard(Bus bus, uint32_t timeoutMs) : bus_(bus), held_(false), outermost_(false) {
-    unsigned& depth = t_depth[static_cast<unsigned>(bus)];
+    const unsigned b = static_cast<unsigned>(bus);
+    unsigned& depth = t_depth[b];
     if (depth > 0) {
         ++depth;
         held_ = true;
         return;
     }
-    // The uncontended case takes the lock without reading the clock.
-    uint32_t left = timeoutMs;
+    // The uncontended case takes the lock without reading the clock unless
+    // a system-wide part has to wait.
+    Clock::time_point start{};
+    bool clocked = false;
     if (!Lock(bus).TryLock()) {
-        const auto start = std::chrono::steady_clock::now();
+        start = Clock::now();
+        clocked = true;
         if (!Lock(bus).TryLockFor(timeoutMs)) {
             ++g_timeouts;
             return;
         }
-        const auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(
-                               std::chrono::steady_clock::now() - start)
-                               .count();
-        left = spent >= timeoutMs ? 0 : timeoutMs - static_cast<uint32_t>(spent);
     }
-    if (!buslock::AcquireSystem(bus, left)) {
-        Lock(bus).Unlock();
-        ++g_timeouts;
-        return;
+    if (buslock::HasSystemMutex(bus) || g_stateFile.load(std::memory_order_acquire)) {
+        if (!clocked)
+            start = Clock::now();
+        if (!TakeSystemParts(bus, start, timeoutMs, false, mutex_, store_)) {
+            Lock(bus).Unlock();
+            ++g_timeouts;
+            return;
+        }
     }
     depth = 1;
+    t_hold[b] = g_nextHold.fetch_add(1, std::memory_order_relaxed);
     held_ = true;
     outermost_ = true;
 }
@@ -85,12 +139,28 @@ CBusGuard::CBusGuard(Bus bus, uint32_t timeoutMs) : bus_(bus), held_(false), out
 CBusGuard::~CBusGuard() {
     if (!held_)
         return;
-    unsigned& depth = t_depth[static_cast<unsigned>(bus_)];
-    --depth;
+    const unsigned b = static_cast<unsigned>(bus_);
+    --t_depth[b];
     if (outermost_) {
-        buslock::ReleaseSystem(bus_);
+        t_hold[b] = 0;
+        ReleaseSystemParts(bus_, mutex_, store_);
         Lock(bus_).Unlock();
     }
+}
+
+CSystemBusGuard::CSystemBusGuard(Bus bus, uint32_t timeoutMs, bool atProgramExit) : bus_(bus) {
+    if (t_depth[static_cast<unsigned>(bus)] > 0) {
+        held_ = true; // this thread holds the whole lock already
+        return;
+    }
+    held_ = TakeSystemParts(bus, Clock::now(), timeoutMs, atProgramExit, mutex_, store_);
+    if (!held_)
+        ++g_timeouts;
+}
+
+CSystemBusGuard::~CSystemBusGuard() {
+    if (held_)
+        ReleaseSystemParts(bus_, mutex_, store_);
 }
 
 const char* CBusGuard::SystemName(Bus bus) {
@@ -103,3 +173,15 @@ const char* CBusGuard::SystemName(Bus bus) {
 }
 
 uint64_t CBusGuard::Timeouts() { return g_timeouts.load(); }
+
+uint64_t CBusGuard::SystemAcquisitions() { return g_systemHolds.load(); }
+
+uint64_t CBusGuard::HoldId(Bus bus) { return t_hold[static_cast<unsigned>(bus)]; }
+
+namespace buslock {
+
+void UseStateFile(sim::IHwStateStore* store) {
+    g_stateFile.store(store && store->Shared() ? store : nullptr, std::memory_order_release);
+}
+
+} // namespace buslock

@@ -1,5 +1,7 @@
-// Natively the simulated board belongs to this process alone (or is shared
-// through its state file, which has a lock of its own): no system part.
+// Natively there are no named mutexes: a simulated board belongs to this
+// process alone, or is shared through its state file, whose bus locks the
+// guards take (BusLock.cpp). A real device's lock file will plug in there
+// the same way.
 #include "hwaccess/BusLock.h"
 
 namespace buslock {
@@ -7,5 +9,7 @@ namespace buslock {
 bool AcquireSystem(Bus, uint32_t) { return true; }
 
 void ReleaseSystem(Bus) {}
+
+bool HasSystemMutex(Bus) { return false; }
 
 } // namespace buslock
