@@ -11,6 +11,7 @@
 
 #include "hwaccess/DeviceChannel.h"
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -114,6 +115,33 @@ private:
     std::set<uint16_t> refusedBlocks_;
     std::string refusal_;
 };
+
+// The system-wide bus locks of the real device: one lock file a bus in the
+// lock folder (tranqo-superio.lock, tranqo-smbus.lock, tranqo-pci.lock),
+// held with flock, so that every program of the suite on the machine takes
+// the bus in turn. In use from the moment the real device opens.
+class CLockFiles {
+public:
+    // Opens (creating) the three files; false with the reason otherwise.
+    bool Open(const std::string& folder, std::string& error);
+    void Close();
+    bool InUse() const { return open_.load(std::memory_order_acquire); }
+    // Takes the bus's lock within timeoutMs; false when another holder kept
+    // it that long.
+    bool Acquire(unsigned bus, uint32_t timeoutMs);
+    void Release(unsigned bus);
+    static const char* FileName(unsigned bus);
+
+private:
+    std::atomic<bool> open_{false};
+    int fd_[3] = {-1, -1, -1};
+};
+
+// The process's lock files (open while the real device is).
+CLockFiles& RealLockFiles();
+// True while the accesses go to the real device (so its lock files are the
+// system-wide part of every bus lock).
+bool RealDeviceInUse();
 
 // True when QUARN_DEVICE=real selects the real device.
 bool RealDeviceSelected();

@@ -1,19 +1,23 @@
 #include "hwaccess/RealDevice.h"
 
 #include "driver/DriverRequests.h"
+#include "hwaccess/HalState.h"
 #include "os/Os.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 namespace hal {
 
@@ -123,6 +127,7 @@ std::string RealDeviceRefusal(const RealDeviceFacts& facts) {
         {paths.Memory(), "the kernel offers no physical-memory device"},
         {paths.Msr(0), "load the MSR driver first (sudo modprobe msr)"},
         {paths.IoPorts(), "/proc is not mounted"},
+        {paths.LockFolder(), "the folder of the lock files between programs is not there"},
     };
     for (const Needed& n : needed)
         if (!Exists(n.path))
@@ -330,6 +335,66 @@ bool CRealDeviceChannel::Msr(void* buffer, uint32_t inSize, uint32_t outSize, bo
     return true;
 }
 
+// --- The bus locks between programs ---------------------------------------------
+
+const char* CLockFiles::FileName(unsigned bus) {
+    static const char* const kNames[3] = {"tranqo-superio.lock", "tranqo-smbus.lock",
+                                          "tranqo-pci.lock"};
+    return bus < 3 ? kNames[bus] : nullptr;
+}
+
+bool CLockFiles::Open(const std::string& folder, std::string& error) {
+    Close();
+    for (unsigned b = 0; b < 3; ++b) {
+        const std::string path = folder + "/" + FileName(b);
+        fd_[b] = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+        if (fd_[b] < 0) {
+            error = path + " cannot be opened: " + std::strerror(errno) +
+                    " (the bus locks between programs live there)";
+            Close();
+            return false;
+        }
+    }
+    open_.store(true, std::memory_order_release);
+    return true;
+}
+
+void CLockFiles::Close() {
+    open_.store(false, std::memory_order_release);
+    for (int& fd : fd_) {
+        if (fd >= 0)
+            ::close(fd);
+        fd = -1;
+    }
+}
+
+bool CLockFiles::Acquire(unsigned bus, uint32_t timeoutMs) {
+    if (bus >= 3 || fd_[bus] < 0)
+        return false;
+    // flock has no bounded wait: try, and try again every millisecond until
+    // the time is up.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+        if (::flock(fd_[bus], LOCK_EX | LOCK_NB) == 0)
+            return true;
+        if (errno != EWOULDBLOCK && errno != EINTR)
+            return false;
+        if (std::chrono::steady_clock::now() >= end)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
+void CLockFiles::Release(unsigned bus) {
+    if (bus < 3 && fd_[bus] >= 0)
+        ::flock(fd_[bus], LOCK_UN);
+}
+
+CLockFiles& RealLockFiles() {
+    static CLockFiles files;
+    return files;
+}
+
 // --- The device selection ------------------------------------------------------
 
 namespace {
@@ -337,7 +402,7 @@ namespace {
 struct RealDeviceHolder {
     std::mutex mutex;
     std::unique_ptr<CRealDeviceChannel> opened; // waiting for MakeDriverChannel
-    CRealDeviceChannel* inUse = nullptr;
+    std::atomic<CRealDeviceChannel*> inUse{nullptr};
     std::string error;
 };
 
@@ -359,7 +424,13 @@ std::string RealDeviceError() {
     std::lock_guard<std::mutex> lock(h.mutex);
     if (!h.error.empty())
         return h.error;
-    return h.inUse ? h.inUse->LastRefusal() : std::string();
+    CRealDeviceChannel* c = h.inUse.load();
+    return c ? c->LastRefusal() : std::string();
+}
+
+bool RealDeviceInUse() {
+    IDeviceChannel* c = Holder().inUse.load();
+    return c && State().channel.load() == c && RealLockFiles().InUse();
 }
 
 std::string RealMonitorRangeRefusal(uint16_t first, uint16_t count) {
@@ -377,8 +448,9 @@ QHANDLE OpenDriverDevice() {
     RealDeviceHolder& h = Holder();
     std::lock_guard<std::mutex> lock(h.mutex);
     h.opened.reset();
-    h.inUse = nullptr;
+    h.inUse.store(nullptr);
     h.error.clear();
+    RealLockFiles().Close();
     const RealDeviceFacts facts = CurrentRealDeviceFacts();
     h.error = RealDeviceRefusal(facts);
     if (!h.error.empty())
@@ -386,8 +458,10 @@ QHANDLE OpenDriverDevice() {
     RealDevicePaths paths;
     RealDevicePathsFor(facts, paths, h.error);
     h.opened = CRealDeviceChannel::Open(paths, h.error);
-    if (!h.opened)
+    if (!h.opened || !RealLockFiles().Open(paths.LockFolder(), h.error)) {
+        h.opened.reset();
         return QUARN_INVALID_HANDLE;
+    }
     return h.opened.get();
 }
 
@@ -396,7 +470,7 @@ std::unique_ptr<IDeviceChannel> MakeDriverChannel(QHANDLE handle) {
     std::lock_guard<std::mutex> lock(h.mutex);
     if (!h.opened || h.opened.get() != handle)
         return nullptr;
-    h.inUse = h.opened.get();
+    h.inUse.store(h.opened.get());
     return std::move(h.opened);
 }
 

@@ -3,6 +3,7 @@
 // opens a real device file: the test runs set QUARN_DEVICE_ROOT for every
 // test, and each test here points it at a folder of its own.
 #include "driver/DriverRequests.h"
+#include "hwaccess/BusLock.h"
 #include "hwaccess/Hal.h"
 #include "hwaccess/HalState.h"
 #include "hwaccess/RealDevice.h"
@@ -11,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -42,7 +44,7 @@ public:
         char pattern[] = "/tmp/quarn-standin-XXXXXX";
         ASSERT_NE(::mkdtemp(pattern), nullptr);
         root_ = pattern;
-        for (const char* d : {"/dev", "/dev/cpu", "/dev/cpu/0", "/proc"})
+        for (const char* d : {"/dev", "/dev/cpu", "/dev/cpu/0", "/proc", "/run", "/run/lock"})
             ::mkdir((root_ + d).c_str(), 0700);
         Fill("/dev/port", 0x10000, [](size_t i) { return static_cast<uint8_t>(i ^ 0x5A); });
         Fill("/dev/mem", 0x101000, [](size_t i) { return static_cast<uint8_t>(i * 7); });
@@ -252,6 +254,9 @@ TEST_F(StandIn, RefusalsBeforeAnyPortIsTouched) {
              ::unlink((s.root_ + "/dev/cpu/0/msr").c_str());
          },
          "modprobe msr"},
+        {"no lock folder",
+         [](StandIn& s, hal::RealDeviceFacts&) { ::rmdir((s.root_ + "/run/lock").c_str()); },
+         "/run/lock is missing"},
         {"it87 loaded",
          [](StandIn& s, hal::RealDeviceFacts&) {
              s.IoPorts("0000-001f : dma1\n0290-0297 : it87\n");
@@ -306,6 +311,47 @@ TEST_F(StandIn, AMonitorRangeHeldByAnotherDriverIsNotUsed) {
     // A free block is checked once and used.
     ASSERT_EQ(HalSetIoPortValByte(0x2A5, 0x40), 1);
     EXPECT_EQ(ReadAt("/dev/port", 0x2A5, 1)[0], 0x40);
+}
+
+TEST_F(StandIn, BusLocksAreLockFilesSharedWithOtherPrograms) {
+    SelectReal();
+    ASSERT_EQ(hal::RealDeviceError(), "");
+    const uint64_t before = CBusGuard::SystemAcquisitions();
+    {
+        CBusGuard bus(Bus::SuperIo);
+        ASSERT_TRUE(bus.Held());
+        CBusGuard nested(Bus::SuperIo);
+        EXPECT_TRUE(nested.Held());
+    }
+    EXPECT_EQ(CBusGuard::SystemAcquisitions(), before + 1);
+    // Another program holds the Super I/O lock file: the guard waits its
+    // time and is not held; the other buses stay free.
+    const int other = ::open((root_ + "/run/lock/tranqo-superio.lock").c_str(), O_RDWR);
+    ASSERT_GE(other, 0);
+    ASSERT_EQ(::flock(other, LOCK_EX | LOCK_NB), 0);
+    {
+        CBusGuard bus(Bus::SuperIo, 30);
+        EXPECT_FALSE(bus.Held());
+        CBusGuard pci(Bus::Pci, 30);
+        EXPECT_TRUE(pci.Held());
+    }
+    ::flock(other, LOCK_UN);
+    ::close(other);
+    CBusGuard bus(Bus::SuperIo, 30);
+    EXPECT_TRUE(bus.Held());
+}
+
+TEST_F(StandIn, BackOnTheSimulatedBoardNoLockFileIsTaken) {
+    SelectReal();
+    ::unsetenv("QUARN_DEVICE");
+    hal::StartUp();
+    EXPECT_FALSE(hal::RealDeviceInUse());
+    const int other = ::open((root_ + "/run/lock/tranqo-superio.lock").c_str(), O_RDWR);
+    ASSERT_GE(other, 0);
+    ASSERT_EQ(::flock(other, LOCK_EX | LOCK_NB), 0);
+    CBusGuard bus(Bus::SuperIo, 30);
+    EXPECT_TRUE(bus.Held());
+    ::close(other);
 }
 
 TEST(IoPorts, ParsesRegionsAndSkipsTheRest) {

@@ -13,7 +13,7 @@ trap 'rm -rf "$dir"' EXIT
 
 standin() { # a fresh folder of stand-in files
     rm -rf "$dir/root"
-    mkdir -p "$dir/root/dev/cpu/0" "$dir/root/proc"
+    mkdir -p "$dir/root/dev/cpu/0" "$dir/root/proc" "$dir/root/run/lock"
     head -c 65536 /dev/zero >"$dir/root/dev/port"
     head -c 1048576 /dev/zero >"$dir/root/dev/mem"
     : >"$dir/root/dev/cpu/0/msr"
