@@ -11,6 +11,7 @@
 #include "environment/CVeltoMotherboard.h"
 #include "flat/FlatObjects.h"
 #include "flat/QuarnA.h"
+#include "hwaccess/BusLock.h"
 #include "hwaccess/HalState.h"
 #include "hwaccess/RealDevice.h"
 #include "hwmonitor/CSuperIo.h"
@@ -753,7 +754,8 @@ int Export(const std::string& textfile) {
     RequireHardware(true);
     Sweep read;
     const metrics::Sweep m = MetricsSweep(&read);
-    const std::string text = metrics::Exposition(m, metrics::FailedReadings(m), 1);
+    const std::string text =
+        metrics::Exposition(m, {metrics::FailedReadings(m), 1, CBusGuard::SystemAcquisitions()});
     if (textfile.empty()) {
         std::fwrite(text.data(), 1, text.size(), stdout);
     } else {
@@ -770,13 +772,14 @@ int Serve(const std::string& listen, double interval) {
     uint16_t port = 0;
     if (!metrics::ParseListen(listen, address, port, error)) Fail("--listen " + error);
     RequireHardware(true);
-    uint64_t errors = 0;
-    uint64_t sweeps = 0;
+    metrics::Counters counters;
     metrics::CScrapeCache cache(
         [&] {
             const metrics::Sweep m = MetricsSweep();
-            errors += metrics::FailedReadings(m);
-            return metrics::Exposition(m, errors, ++sweeps);
+            counters.readErrors += metrics::FailedReadings(m);
+            ++counters.sweeps;
+            counters.busLocks = CBusGuard::SystemAcquisitions();
+            return metrics::Exposition(m, counters);
         },
         interval);
     const bool served = metrics::Serve(

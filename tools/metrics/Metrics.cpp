@@ -101,7 +101,7 @@ std::string EscapeLabel(const std::string& text) {
     return out;
 }
 
-std::string Exposition(const Sweep& s, uint64_t readErrorsTotal, uint64_t sweepsTotal) {
+std::string Exposition(const Sweep& s, const Counters& counters) {
     Writer w;
     w.Family("tranqo_board_info", "gauge", "The board read, its monitor chip and BIOS version.");
     w.Sample("tranqo_board_info",
@@ -162,10 +162,14 @@ std::string Exposition(const Sweep& s, uint64_t readErrorsTotal, uint64_t sweeps
     w.Family("tranqo_sweep_duration_seconds", "gauge", "How long reading the sweep took.");
     w.Sample("tranqo_sweep_duration_seconds", "", s.durationSeconds);
     w.Family("tranqo_sweeps_total", "counter", "Sweeps of the board made.");
-    w.Sample("tranqo_sweeps_total", "", static_cast<double>(sweepsTotal));
+    w.Sample("tranqo_sweeps_total", "", static_cast<double>(counters.sweeps));
     w.Family("tranqo_read_errors_total", "counter",
              "Temperature and voltage readings that failed and were left out.");
-    w.Sample("tranqo_read_errors_total", "", static_cast<double>(readErrorsTotal));
+    w.Sample("tranqo_read_errors_total", "", static_cast<double>(counters.readErrors));
+    w.Family("tranqo_bus_lock_acquisitions_total", "counter",
+             "Holds of a bus lock shared with other programs (none on a board of this "
+             "program alone).");
+    w.Sample("tranqo_bus_lock_acquisitions_total", "", static_cast<double>(counters.busLocks));
     return w.Take();
 }
 

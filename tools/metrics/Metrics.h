@@ -39,9 +39,15 @@ unsigned FailedReadings(const Sweep& sweep);
 // A label value with backslash, double quote and line feed escaped.
 std::string EscapeLabel(const std::string& text);
 
-// The exposition of one sweep. readErrorsTotal counts the failed readings of
-// every sweep so far, this one included; sweepsTotal the sweeps made.
-std::string Exposition(const Sweep& sweep, uint64_t readErrorsTotal, uint64_t sweepsTotal);
+// What the exporter has counted since it started, this sweep included.
+struct Counters {
+    uint64_t readErrors = 0;  // failed temperature and voltage readings
+    uint64_t sweeps = 0;      // sweeps of the board
+    uint64_t busLocks = 0;    // holds of a system-wide bus lock
+};
+
+// The exposition of one sweep.
+std::string Exposition(const Sweep& sweep, const Counters& counters);
 
 // The content type of the exposition.
 constexpr const char* kContentType = "text/plain; version=0.0.4; charset=utf-8";

@@ -46,7 +46,7 @@ metrics::Sweep Board() {
 }
 
 TEST(Exposition, SamplesOfABoard) {
-    const std::string text = metrics::Exposition(Board(), 7, 3);
+    const std::string text = metrics::Exposition(Board(), {7, 3, 41});
     struct Case {
         const char* line;
         bool present;
@@ -78,6 +78,7 @@ TEST(Exposition, SamplesOfABoard) {
         {"tranqo_sweep_duration_seconds 0.0125", true},
         {"tranqo_sweeps_total 3", true},
         {"tranqo_read_errors_total 7", true},
+        {"tranqo_bus_lock_acquisitions_total 41", true},
         {"-1\n", false},
     };
     for (const Case& c : cases) {
@@ -88,7 +89,7 @@ TEST(Exposition, SamplesOfABoard) {
 }
 
 TEST(Exposition, EveryFamilyHasOneHelpAndTypeBeforeItsSamples) {
-    std::istringstream lines(metrics::Exposition(Board(), 0, 1));
+    std::istringstream lines(metrics::Exposition(Board(), {0, 1, 0}));
     std::string line, family;
     int samples = 0;
     std::set<std::string> seen;
@@ -115,7 +116,7 @@ TEST(Exposition, NumbersThatAreNotReadingsAreLeftOut) {
     s.temperatures[0].value = std::numeric_limits<double>::quiet_NaN();
     s.voltages[0].value = std::numeric_limits<double>::infinity();
     s.fans[0].value = std::numeric_limits<double>::quiet_NaN();
-    const std::string text = metrics::Exposition(s, 0, 1);
+    const std::string text = metrics::Exposition(s, {0, 1, 0});
     EXPECT_EQ(text.find("tranqo_temperature_celsius{index=\"1\""), std::string::npos);
     EXPECT_EQ(text.find("tranqo_voltage_volts{index=\"1\""), std::string::npos);
     EXPECT_NE(text.find("tranqo_fan_rpm{index=\"1\",label=\"CPU Fan\"} 0"), std::string::npos);
