@@ -8,6 +8,7 @@
 #include <boost/asio/read.hpp>
 #include <boost/asio/write.hpp>
 
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -230,7 +231,7 @@ protected:
         namespace asio = boost::asio;
         asio::io_context ioc;
         asio::ip::tcp::socket socket(ioc);
-        socket.connect({asio::ip::make_address("127.0.0.1"), port_});
+        socket.connect({asio::ip::make_address("127.0.0.1"), port_.load()});
         asio::write(socket, asio::buffer(request));
         std::string answer;
         boost::system::error_code ec;
@@ -248,7 +249,7 @@ protected:
     metrics::CScrapeCache cache_{[this] { return "tranqo_up " + std::to_string(++sweeps_) + "\n"; },
                                  3600};
     std::thread server_;
-    volatile uint16_t port_ = 0;
+    std::atomic<uint16_t> port_{0};
     bool ok_ = false;
 };
 
