@@ -4,8 +4,12 @@
 
 namespace tranqo {
 
-bool HostOs(std::string&, std::string&) { return false; }
+bool HostOs(std::string&, std::string&) {
+    return false;
+}
 
-void PrepareConsole() { SetConsoleOutputCP(CP_UTF8); }
+void PrepareConsole() {
+    SetConsoleOutputCP(CP_UTF8);
+}
 
 } // namespace tranqo

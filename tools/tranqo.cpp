@@ -25,8 +25,8 @@
 #include <nlohmann/json.hpp>
 #include <sys/stat.h>
 
-#include <chrono>
 #include <cctype>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -49,8 +49,12 @@ struct Failure {
     std::string message;
 };
 
-[[noreturn]] void Fail(const std::string& message) { throw UsageError{message}; }
-[[noreturn]] void Broken(const std::string& message) { throw Failure{message}; }
+[[noreturn]] void Fail(const std::string& message) {
+    throw UsageError{message};
+}
+[[noreturn]] void Broken(const std::string& message) {
+    throw Failure{message};
+}
 
 const char* const kExitStatuses = "Exit status:\n"
                                   "  0  success\n"
@@ -72,12 +76,13 @@ std::string NotARegularFile(const std::string& path) {
     if (path.empty()) return "an empty file name";
     if (stat(path.c_str(), &st) != 0) return "no such file";
     if (!S_ISREG(st.st_mode)) return "not a regular file";
-    if (static_cast<unsigned long long>(st.st_size) > kMaxFileBytes)
-        return "larger than 16 MiB";
+    if (static_cast<unsigned long long>(st.st_size) > kMaxFileBytes) return "larger than 16 MiB";
     return std::string();
 }
 
-bool IsRegularFile(const std::string& path) { return NotARegularFile(path).empty(); }
+bool IsRegularFile(const std::string& path) {
+    return NotARegularFile(path).empty();
+}
 
 // Decimal, or hexadecimal with 0x: "010" is ten, never octal eight.
 long Number(const std::string& text, long min, long max, const char* what) {
@@ -162,12 +167,10 @@ std::string SelectDatabase(const std::string& given, bool isGiven) {
         named = true;
     if (named) {
         const std::string why = NotARegularFile(path);
-        if (!why.empty())
-            Fail("database \"" + path + "\" cannot be opened: " + why);
+        if (!why.empty()) Fail("database \"" + path + "\" cannot be opened: " + why);
     } else {
         const std::string dir = Directory(os::Os().ExecutablePath());
-        const std::string places[] = {dir + "QuarnEnv.ini",
-                                      dir + "../share/tranqo/QuarnEnv.ini",
+        const std::string places[] = {dir + "QuarnEnv.ini", dir + "../share/tranqo/QuarnEnv.ini",
                                       dir + "../Common/QuarnEnv.ini"};
         path.clear();
         for (const std::string& p : places)
@@ -177,8 +180,7 @@ std::string SelectDatabase(const std::string& given, bool isGiven) {
             }
         if (path.empty())
             Broken("no board database (QuarnEnv.ini) beside the program, in " + dir +
-                   "../share/tranqo or in " + dir +
-                   "../Common; name one with --database FILE");
+                   "../share/tranqo or in " + dir + "../Common; name one with --database FILE");
     }
     os::Os().SetEnvironment("QUARN_ENV_DATABASE", path);
     return path;
@@ -329,7 +331,9 @@ std::string Pad(const std::string& text, size_t width) {
 double Temperature(double celsius) {
     return g_session->options.fahrenheit ? celsius * 9.0 / 5.0 + 32.0 : celsius;
 }
-const char* TemperatureUnit() { return g_session->options.fahrenheit ? "°F" : "°C"; }
+const char* TemperatureUnit() {
+    return g_session->options.fahrenheit ? "°F" : "°C";
+}
 
 Json SweepJson(const Sweep& s) {
     Json j;
@@ -367,7 +371,8 @@ Json SweepJson(const Sweep& s) {
 }
 
 void RequireReadings(const Sweep& s) {
-    if (s.Empty()) Broken("no sensor found: the board record labels no fan, temperature or voltage");
+    if (s.Empty())
+        Broken("no sensor found: the board record labels no fan, temperature or voltage");
     if (s.AllFailed()) Broken("every reading failed (no monitor chip answered)");
 }
 
@@ -381,8 +386,9 @@ int Sensors(bool asJson) {
         std::printf("Monitor chip: %s\n", ChipName(veMbInfoGetFanHwMonitorChip()));
         const char* deg = TemperatureUnit();
         for (const Reading& f : s.fans) {
-            const std::string shown =
-                f.value <= 0 ? std::string("Stop") : std::to_string(static_cast<long>(f.value)) + " RPM";
+            const std::string shown = f.value <= 0
+                                          ? std::string("Stop")
+                                          : std::to_string(static_cast<long>(f.value)) + " RPM";
             std::printf("%-16s %-10s (min = %ld RPM)%s\n", (f.label + ":").c_str(), shown.c_str(),
                         static_cast<long>(f.low), f.alarm ? "  ALARM" : "");
         }
@@ -390,8 +396,7 @@ int Sensors(bool asJson) {
             char shown[32] = "n/a";
             if (!t.failed) std::snprintf(shown, sizeof shown, "%+.1f%s", Temperature(t.value), deg);
             std::printf("%-16s %s (high = %+.1f%s)%s\n", (t.label + ":").c_str(),
-                        Pad(shown, 10).c_str(),
-                        Temperature(t.high), deg, t.alarm ? "  ALARM" : "");
+                        Pad(shown, 10).c_str(), Temperature(t.high), deg, t.alarm ? "  ALARM" : "");
         }
         for (const Reading& v : s.voltages) {
             char shown[32] = "n/a";
@@ -577,6 +582,8 @@ int Watch(double interval, long count, WatchFormat format) {
             std::printf("%s\n", WatchText(s, now).c_str());
         }
         std::fflush(stdout);
+        // A board that gives nothing on its first sweep is not watched on.
+        if (!anyRead) break;
     }
     if (!anyRead) Broken("every reading failed (no monitor chip answered)");
     return 0;
@@ -600,8 +607,7 @@ int Fan(long fan, long duty) {
 
 int RestoreFans() {
     RequireHardware(true);
-    if (!veHwMonRestoreFanModes())
-        Broken("the fans' initial modes could not be restored");
+    if (!veHwMonRestoreFanModes()) Broken("the fans' initial modes could not be restored");
     PrintBoardLine();
     std::printf("fans: back to the board's initial modes\n");
     return 0;
@@ -648,9 +654,11 @@ int Record(bool asJson) {
         Json names = Json::array();
         for (int n = 0; n < kEnvCpuNameCount; ++n)
             if (item->Names[n][0])
-                names.push_back(std::string(item->Names[n], strnlen(item->Names[n], kEnvCpuNameSize)));
-        j["CpuVoltageItems"].push_back(
-            {{"Voltage", Round(item->Voltage, 4)}, {"Signature", item->Signature}, {"Names", names}});
+                names.push_back(
+                    std::string(item->Names[n], strnlen(item->Names[n], kEnvCpuNameSize)));
+        j["CpuVoltageItems"].push_back({{"Voltage", Round(item->Voltage, 4)},
+                                        {"Signature", item->Signature},
+                                        {"Names", names}});
     }
     if (asJson) {
         std::printf("%s\n", j.dump().c_str());
@@ -692,8 +700,7 @@ int SmBusDump(const std::string& addressText) {
         }
         std::printf("\n");
     }
-    if (answered == 0)
-        Broken("no SMBus device answered at address " + addressText);
+    if (answered == 0) Broken("no SMBus device answered at address " + addressText);
     return 0;
 }
 
@@ -810,9 +817,10 @@ int Run(int argc, char** argv) {
     auto* boardOpt = app.add_option("--board", o.board,
                                     "a built-in simulated board (default, w83627hf, w83697hf, "
                                     "w83637hf, w83627thf, w83687thf, it8705f, it8712f) or a "
-                                    "board profile file");
+                                    "board profile file")
+                         ->type_name("PROFILE");
     auto* dbOpt = app.add_option("--database", o.database, "the board database (QuarnEnv.ini)")
-                     ->type_name("FILE");
+                      ->type_name("FILE");
     app.add_flag("-f,--fahrenheit", o.fahrenheit, "temperatures in degrees Fahrenheit");
     std::string device;
     auto* deviceOpt = app.add_option("--device", device,
@@ -832,9 +840,9 @@ int Run(int argc, char** argv) {
     auto* watch = app.add_subcommand("watch", "one line of readings per sweep, until Ctrl+C");
     watch->add_option("--interval", interval, "seconds between sweeps (0.1 to 3600, default 1)")
         ->type_name("S");
-    watch->add_option("--count", count, "stop after N sweeps (default: never)")
-        ->type_name("N");
-    auto* wj = watch->add_flag("--json", watchJson, "one JSON object a line, with an ISO 8601 time");
+    watch->add_option("--count", count, "stop after N sweeps (default: never)")->type_name("N");
+    auto* wj =
+        watch->add_flag("--json", watchJson, "one JSON object a line, with an ISO 8601 time");
     watch->add_flag("--csv", watchCsv, "a header, then one row a sweep")->excludes(wj);
 
     std::string fanText, dutyText;
@@ -842,7 +850,8 @@ int Run(int argc, char** argv) {
     auto* fan = app.add_subcommand("fan", "set a fan's duty, or give every fan back its initial "
                                           "mode");
     auto* fanNumber = fan->add_option("N", fanText, "the fan, 1 to 5")->type_name("");
-    auto* duty = fan->add_option("--duty", dutyText, "the duty, 0 to the chip's full scale (decimal or 0x..)")
+    auto* duty = fan->add_option("--duty", dutyText,
+                                 "the duty, 0 to the chip's full scale (decimal or 0x..)")
                      ->type_name("D");
     auto* restoreFlag =
         fan->add_flag("--restore", restore, "every fan back to the board's initial mode");
@@ -888,8 +897,10 @@ int Run(int argc, char** argv) {
         ->type_name("S");
 
     std::vector<std::string> helpTopic;
+    bool helpAll = false;
     auto* help = app.add_subcommand("help", "this help, or a command's (help COMMAND)");
     help->add_option("COMMAND", helpTopic, "a command")->type_name("");
+    help->add_flag("--all", helpAll, "every command's help");
 
     try {
         app.parse(argc, argv);
@@ -917,6 +928,13 @@ int Run(int argc, char** argv) {
         Fail(e.what());
     }
     if (help->parsed()) {
+        if (helpAll) {
+            // app.help() would show the selected command, "help" itself.
+            std::printf(
+                "%s",
+                app.get_formatter()->make_help(&app, "tranqo", CLI::AppFormatMode::All).c_str());
+            return 0;
+        }
         if (helpTopic.empty()) {
             std::printf("%s", app.help().c_str());
             return 0;
@@ -933,9 +951,8 @@ int Run(int argc, char** argv) {
         return 0;
     }
     if (app.get_subcommands().empty()) {
-        std::fprintf(stderr,
-                     "usage: tranqo [--board PROFILE] [--database FILE] [-f] COMMAND ... "
-                     "(\"tranqo help\" lists the commands)\n");
+        std::fprintf(stderr, "usage: tranqo [--board PROFILE] [--database FILE] [-f] COMMAND ... "
+                             "(\"tranqo help\" lists the commands)\n");
         return 2;
     }
 

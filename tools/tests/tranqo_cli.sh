@@ -35,6 +35,8 @@ check() {
     local out rc
     out=$(run "$@" 2>"$work/err")
     rc=$?
+    # Windows programs end their lines with CR LF.
+    out=${out//$'\r'/}
     if [ "$rc" != "$want" ]; then
         bad "$what: status $rc, wanted $want; stderr: $(cat "$work/err")"
     elif [ "$want" != 0 ] && [ "$(grep -c '^\(tranqo: \|usage: tranqo \)' "$work/err")" != 1 ]; then
@@ -98,6 +100,17 @@ if [ -z "$runner" ]; then
     json_has "info on the host" "$i" "d['os_platform'] == '$(uname -s)'"
     i=$(QUARN_OS_VERSION=win2k check "info with an installed answer" 0 info --json)
     json_has "info with an installed answer" "$i" "'2000' in d['os_platform']"
+fi
+
+# The window program's stored limits, where its settings are (natively a
+# registry file): a high limit of 40 °C for sensor 1, a low limit of 5000
+# rpm for fan 1, and 1.60 V to 1.70 V for the first voltage.
+if [ -z "$runner" ]; then
+    root='HKCU\\Software\\VB and VBA Program Settings\\Tranqo V5'
+    printf 'K %s\\\\TEMP\nV TEMP1_HiLimit\t1\t40\nK %s\\\\FAN\nV FAN1_LoLimit\t1\t5000\nK %s\\\\VOLTAGE\nV VOLTAGE1_HiLimit\t1\t1.7\nV VOLTAGE1_LoLimit\t1\t1.6\n' \
+        "$root" "$root" "$root" >"$work/settings.reg"
+    l=$(QUARN_REGISTRY_FILE=$work/settings.reg check "stored limits" 0 --board default sensors --json)
+    json_has "stored limits" "$l" "d['temperatures'][0]['high'] == 40 and d['temperatures'][0]['alarm'] and d['temperatures'][1]['high'] == 70 and d['fans'][0]['low'] == 5000 and d['fans'][0]['alarm'] and not d['fans'][1]['alarm'] and d['voltages'][0]['low'] == 1.6 and d['voltages'][0]['high'] == 1.7 and d['voltages'][0]['alarm']"
 fi
 
 # --- The readings' forms --------------------------------------------------------
@@ -175,10 +188,10 @@ cases=(
     "database missing|2|cannot be opened|--database $W/no-such.ini sensors"
     "database is a directory|2|not a regular file|--database $W/dir sensors"
     "database over 16 MiB|2|larger than 16 MiB|--database $W/big.board sensors"
-    "database empty|1|empty.ini: damaged|--database $W/empty.ini sensors"
-    "database binary|1|binary.ini: damaged|--database $W/binary.ini sensors"
-    "database truncated|1|truncated.ini: damaged|--database $W/truncated.ini sensors"
-    "database without the board|1|other.ini: damaged, or no section for the board 865PE-NEO|--database $W/other.ini record"
+    "database empty|1|empty.ini: damaged|--board default --database $W/empty.ini sensors"
+    "database binary|1|binary.ini: damaged|--board default --database $W/binary.ini sensors"
+    "database truncated|1|truncated.ini: damaged|--board default --database $W/truncated.ini sensors"
+    "database without the board|1|other.ini: damaged, or no section for the board 865PE-NEO|--board default --database $W/other.ini record"
     "smbus dump of an absent device|1|no SMBus device answered|--board default smbus dump 0x50"
     "smbus read of an absent device|1|SMBus read failed|--board default smbus read 0x50 0"
     "no Super I/O chip|1|no Super I/O chip|--board $W/none.board detect"
