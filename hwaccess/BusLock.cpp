@@ -48,13 +48,16 @@ CTimedLock& Lock(Bus bus) {
 }
 
 // How deep this thread's guards nest, by bus, and the number of its
-// present outermost hold.
-thread_local unsigned t_depth[kBuses] = {};
-thread_local uint64_t t_hold[kBuses] = {};
+// present outermost hold (one thread-local object: one look-up a guard).
+struct ThreadHolds {
+    unsigned depth[kBuses];
+    uint64_t hold[kBuses];
+    uint64_t count; // this thread's outermost holds so far
+};
+thread_local ThreadHolds t_holds = {};
 
 std::atomic<uint64_t> g_timeouts{0};
 std::atomic<uint64_t> g_systemHolds{0};
-std::atomic<uint64_t> g_nextHold{1};
 std::atomic<sim::IHwStateStore*> g_stateFile{nullptr};
 
 using Clock = std::chrono::steady_clock;
@@ -68,18 +71,22 @@ uint32_t Left(Clock::time_point start, uint32_t timeoutMs) {
 // The system-wide parts, in their one order (named mutex, then the state
 // file's lock) so that two programs never wait for each other in a ring.
 // False, with nothing held, when one of them could not be taken in time.
-bool TakeSystemParts(Bus bus, Clock::time_point start, uint32_t timeoutMs, bool atProgramExit,
-                     bool& mutex, sim::IHwStateStore*& store) {
+// timeoutMs is what is left of the guard's wait; the clock is read only
+// when there is a wait to account for.
+bool TakeSystemParts(Bus bus, uint32_t timeoutMs, bool atProgramExit, bool& mutex,
+                     sim::IHwStateStore*& store) {
     mutex = false;
     store = nullptr;
+    uint32_t left = timeoutMs;
     if (buslock::HasSystemMutex(bus)) {
-        if (!buslock::AcquireSystem(bus, Left(start, timeoutMs)))
+        const Clock::time_point start = Clock::now();
+        if (!buslock::AcquireSystem(bus, timeoutMs))
             return false;
         mutex = true;
+        left = Left(start, timeoutMs);
     }
     if (sim::IHwStateStore* s = g_stateFile.load(std::memory_order_acquire)) {
-        if (!sim::AcquireStateBusLock(*s, static_cast<unsigned>(bus), Left(start, timeoutMs),
-                                      atProgramExit)) {
+        if (!sim::AcquireStateBusLock(*s, static_cast<unsigned>(bus), left, atProgramExit)) {
             if (mutex)
                 buslock::ReleaseSystem(bus);
             mutex = false;
@@ -103,35 +110,32 @@ void ReleaseSystemParts(Bus bus, bool mutex, sim::IHwStateStore* store) {
 
 CBusGuard::CBusGuard(Bus bus, uint32_t timeoutMs) : bus_(bus), held_(false), outermost_(false) {
     const unsigned b = static_cast<unsigned>(bus);
-    unsigned& depth = t_depth[b];
+    ThreadHolds& t = t_holds;
+    unsigned& depth = t.depth[b];
     if (depth > 0) {
         ++depth;
         held_ = true;
         return;
     }
-    // The uncontended case takes the lock without reading the clock unless
-    // a system-wide part has to wait.
-    Clock::time_point start{};
-    bool clocked = false;
+    // The uncontended case takes the lock without reading the clock.
+    uint32_t left = timeoutMs;
     if (!Lock(bus).TryLock()) {
-        start = Clock::now();
-        clocked = true;
+        const Clock::time_point start = Clock::now();
         if (!Lock(bus).TryLockFor(timeoutMs)) {
             ++g_timeouts;
             return;
         }
+        left = Left(start, timeoutMs);
     }
     if (buslock::HasSystemMutex(bus) || g_stateFile.load(std::memory_order_acquire)) {
-        if (!clocked)
-            start = Clock::now();
-        if (!TakeSystemParts(bus, start, timeoutMs, false, mutex_, store_)) {
+        if (!TakeSystemParts(bus, left, false, mutex_, store_)) {
             Lock(bus).Unlock();
             ++g_timeouts;
             return;
         }
     }
     depth = 1;
-    t_hold[b] = g_nextHold.fetch_add(1, std::memory_order_relaxed);
+    t.hold[b] = ++t.count;
     held_ = true;
     outermost_ = true;
 }
@@ -140,20 +144,21 @@ CBusGuard::~CBusGuard() {
     if (!held_)
         return;
     const unsigned b = static_cast<unsigned>(bus_);
-    --t_depth[b];
+    ThreadHolds& t = t_holds;
+    --t.depth[b];
     if (outermost_) {
-        t_hold[b] = 0;
+        t.hold[b] = 0;
         ReleaseSystemParts(bus_, mutex_, store_);
         Lock(bus_).Unlock();
     }
 }
 
 CSystemBusGuard::CSystemBusGuard(Bus bus, uint32_t timeoutMs, bool atProgramExit) : bus_(bus) {
-    if (t_depth[static_cast<unsigned>(bus)] > 0) {
+    if (t_holds.depth[static_cast<unsigned>(bus)] > 0) {
         held_ = true; // this thread holds the whole lock already
         return;
     }
-    held_ = TakeSystemParts(bus, Clock::now(), timeoutMs, atProgramExit, mutex_, store_);
+    held_ = TakeSystemParts(bus, timeoutMs, atProgramExit, mutex_, store_);
     if (!held_)
         ++g_timeouts;
 }
@@ -176,7 +181,7 @@ uint64_t CBusGuard::Timeouts() { return g_timeouts.load(); }
 
 uint64_t CBusGuard::SystemAcquisitions() { return g_systemHolds.load(); }
 
-uint64_t CBusGuard::HoldId(Bus bus) { return t_hold[static_cast<unsigned>(bus)]; }
+uint64_t CBusGuard::HoldId(Bus bus) { return t_holds.hold[static_cast<unsigned>(bus)]; }
 
 namespace buslock {
 

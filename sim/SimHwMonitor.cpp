@@ -86,8 +86,8 @@ CSimHwMonitor::CSimHwMonitor(ChipModel model, const HwBoardParams& board, uint16
                                StateBoardName(*s_) + "\", not \"" + boardName +
                                "\"; name that board or use another state file");
         case StateCheck::Damaged:
-            std::fprintf(stderr, "QUARN_SIM_STATE: %s: damaged state (%s), rebuilt from the board profile\n",
-                         store_->Path().c_str(), why.c_str());
+            ReportStateFile("QUARN_SIM_STATE: " + store_->Path() + ": damaged state (" + why +
+                            "), rebuilt from the board profile");
             break;
         case StateCheck::Empty:
             break;

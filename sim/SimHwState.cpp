@@ -3,6 +3,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -56,20 +57,23 @@ bool Cas(uint32_t& word, uint32_t& expected, uint32_t desired) {
 }
 
 // Takes the lock word for this program, or over from a program that has
-// died; stops at the deadline (never when null). Returns whether it holds
+// died; gives up after timeoutMs (never when null), the clock read only
+// once the word was not free. Returns whether it holds
 // the word; recovered says it was taken over.
-bool TakeWord(IHwStateStore& store, uint32_t& word, const Clock::time_point* deadline,
+bool TakeWord(IHwStateStore& store, uint32_t& word, const uint32_t* timeoutMs,
               bool ownProgramGone, bool& recovered) {
     store.Join();
     const uint32_t tag = ProgramTag();
     uint32_t seenOwner = 0;
     Clock::time_point lastAsked{};
+    Clock::time_point deadline{};
     for (unsigned spins = 0;; ++spins) {
         uint32_t expected = 0;
         if (Cas(word, expected, tag)) return true;
         if (expected == tag && ownProgramGone) return true; // its threads are gone
         const Clock::time_point now = Clock::now();
-        const bool late = deadline && now >= *deadline;
+        if (spins == 0 && timeoutMs) deadline = now + std::chrono::milliseconds(*timeoutMs);
+        const bool late = timeoutMs && now >= deadline;
         if (expected != seenOwner) {
             seenOwner = expected;
             lastAsked = now;
@@ -137,9 +141,8 @@ bool AcquireStateBusLock(IHwStateStore& store, unsigned bus, uint32_t timeoutMs,
                          bool ownProgramGone, bool* recovered) {
     if (bus >= HwLiveState::kBusLocks) return false;
     HwStateBusLock& lock = store.State()->busLocks[bus];
-    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
     bool taken = false;
-    if (!TakeWord(store, lock.owner, &deadline, ownProgramGone, taken)) return false;
+    if (!TakeWord(store, lock.owner, &timeoutMs, ownProgramGone, taken)) return false;
     if (taken) __atomic_fetch_add(&lock.takeovers, 1u, __ATOMIC_RELAXED);
     if (recovered) *recovered = taken;
 #ifdef _WIN32
@@ -189,6 +192,21 @@ std::string StateBoardName(const HwLiveState& s) {
     const void* end = std::memchr(s.boardName, 0, sizeof s.boardName);
     if (!end) return std::string();
     return std::string(s.boardName, static_cast<const char*>(end));
+}
+
+namespace {
+std::atomic<void (*)(const char*)> g_report{nullptr};
+}
+
+void SetStateFileReport(void (*report)(const char* line)) {
+    g_report.store(report);
+}
+
+void ReportStateFile(const std::string& line) {
+    if (void (*report)(const char*) = g_report.load())
+        report(line.c_str());
+    else
+        std::fprintf(stderr, "%s\n", line.c_str());
 }
 
 std::string StateFileSetting() {

@@ -157,6 +157,11 @@ uint32_t ProgramTag();
 // per-thread number in the low half.
 uint64_t AccessorId();
 
+// Where the one-line reports about state files go (a damaged state that
+// was rebuilt): standard error unless set; null sets it back.
+void SetStateFileReport(void (*report)(const char* line));
+void ReportStateFile(const std::string& line);
+
 // The state file the environment names (QUARN_SIM_STATE), unless a test
 // overrides it; "" for a board of the process's own.
 std::string StateFileSetting();

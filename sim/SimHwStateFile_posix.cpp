@@ -5,6 +5,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <map>
+#include <pthread.h>
 #include <mutex>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -69,7 +70,7 @@ public:
     std::string Path() const override { return path_; }
 
     void Join() override {
-        const pid_t me = getpid();
+        const pid_t me = static_cast<pid_t>(CurrentProcessNumber());
         if (joinedPid_.load(std::memory_order_acquire) == me) return;
         std::lock_guard<std::mutex> lock(PresenceMutex());
         if (joinedPid_.load() == me) return;
@@ -94,7 +95,8 @@ public:
         {
             std::lock_guard<std::mutex> lock(PresenceMutex());
             auto it = Presences().find(key_);
-            if (it != Presences().end() && it->second.pid == getpid()) fd = it->second.fd;
+            if (it != Presences().end() && it->second.pid == static_cast<pid_t>(CurrentProcessNumber()))
+                fd = it->second.fd;
         }
         if (fd < 0) return true;
         struct flock fl;
@@ -104,7 +106,7 @@ public:
 
 private:
     void Leave() {
-        const pid_t me = getpid();
+        const pid_t me = static_cast<pid_t>(CurrentProcessNumber());
         if (joinedPid_.load() != me) return;
         std::lock_guard<std::mutex> lock(PresenceMutex());
         auto it = Presences().find(key_);
@@ -124,8 +126,22 @@ private:
 
 } // namespace
 
+namespace {
+// The process id, asked once per process (a forked child asks again): the
+// locks ask for it at every hold.
+std::atomic<pid_t> g_pid{0};
+void ForgetPid() { g_pid.store(0, std::memory_order_relaxed); }
+} // namespace
+
 uint32_t CurrentProcessNumber() {
-    return static_cast<uint32_t>(getpid());
+    pid_t pid = g_pid.load(std::memory_order_relaxed);
+    if (pid == 0) {
+        static std::once_flag once;
+        std::call_once(once, [] { pthread_atfork(nullptr, nullptr, ForgetPid); });
+        pid = getpid();
+        g_pid.store(pid, std::memory_order_relaxed);
+    }
+    return static_cast<uint32_t>(pid);
 }
 
 std::unique_ptr<IHwStateStore> MapStateFile(const std::string& path, std::string& error) {

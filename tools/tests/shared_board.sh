@@ -94,6 +94,43 @@ if [ "$mixed" = 0 ]; then
     board_option || exit 1
 fi
 
+# A native program that holds the Super I/O bus lock of the file (its tag in
+# the lock word, its byte-range lock on the file): a Windows program sees it
+# running and fails its command (never taking the lock over); once the
+# native program is gone, the next Windows program takes the lock over.
+held_by_native() {
+    local f=$work/held.state rc
+    "$reader_tool" sensors >/dev/null 2>&1 # builds the board in $state
+    cp "$state" "$f"
+    python3 - "$f" 60 >"$work/holder.out" <<'PY' &
+import fcntl, mmap, os, struct, sys, time
+fd = os.open(sys.argv[1], os.O_RDWR)
+m = mmap.mmap(fd, 4096)
+tag = 0x13572468
+fcntl.lockf(fd, fcntl.LOCK_EX | fcntl.LOCK_NB, 1, (1 << 32) + tag)
+m[2512:2516] = struct.pack("<I", tag)
+m.flush()
+print("holding", flush=True)
+time.sleep(float(sys.argv[2]))
+PY
+    local holder=$!
+    for _ in $(seq 50); do grep -q holding "$work/holder.out" && break; sleep 0.1; done
+    QUARN_SIM_STATE="Z:${f//\//\\}" QUARN_SIM_BOARD=default timeout 60 wine "$writer_tool" \
+        fan 1 --duty 144 >/dev/null 2>&1
+    rc=$?
+    [ "$rc" != 0 ] || { echo "FAIL: a Windows program took the bus of a running native program"; return 1; }
+    [ "$(od -An -t u4 -j 2524 -N 4 "$f" | tr -d ' ')" = 0 ] ||
+        { echo "FAIL: the lock of a running native program was taken over"; return 1; }
+    kill "$holder"
+    wait "$holder" 2>/dev/null
+    QUARN_SIM_STATE="Z:${f//\//\\}" QUARN_SIM_BOARD=default timeout 60 wine "$writer_tool" \
+        fan 1 --duty 144 >/dev/null 2>&1 ||
+        { echo "FAIL: the lock of a native program that is gone was not taken over"; return 1; }
+    [ "$(od -An -t u4 -j 2524 -N 4 "$f" | tr -d ' ')" = 1 ] ||
+        { echo "FAIL: no take-over counted"; return 1; }
+    echo "a running native holder kept, a gone one taken over"
+}
+
 # The board is built once before the loops start, by a reader.
 "$reader_tool" sensors >/dev/null || { echo "FAIL: the first reading"; exit 1; }
 if [ "$mixed" = 1 ]; then
@@ -105,6 +142,7 @@ if [ "$mixed" = 1 ]; then
         >/dev/null || { echo "FAIL: the first Windows reading"; exit 1; }
     export WINEPREFIX=${QUARN_WINEPREFIX:-$(cd "$(dirname "$wine_run")" && pwd)/wineprefix}
     export WINEDEBUG=-all WINEARCH=win32 WINEDLLOVERRIDES="mscoree,mshtml="
+    held_by_native || exit 1
 fi
 for fan in 1 2 3; do writer "$fan" & done
 for r in 1 2 3 4 5; do reader "$r" & done
