@@ -5,6 +5,7 @@
 # bounded in time; the node exporter is stopped at the end.
 # Usage: node_exporter_textfile.sh TRANQO
 set -u
+. "$(dirname "$0")/exporter_lib.sh"
 tranqo=$1
 fail=0
 exporter=$(command -v prometheus-node-exporter) ||
@@ -12,19 +13,14 @@ exporter=$(command -v prometheus-node-exporter) ||
 dir=$(mktemp -d "${TMPDIR:-/tmp}/quarn-node.XXXXXX")
 pid=""
 stop() {
-    if [ -n "$pid" ]; then
-        kill -TERM "$pid" 2>/dev/null
-        for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
-        kill -KILL "$pid" 2>/dev/null
-        wait "$pid" 2>/dev/null
-    fi
+    stop_pid "$pid"
     rm -rf "$dir"
 }
 trap stop EXIT
 mkdir "$dir/textfile"
 "$tranqo" --board it8712f export --textfile "$dir/textfile/tranqo.prom" ||
     { echo "FAIL: export: status $?"; fail=1; }
-port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])')
+port=$(free_port)
 "$exporter" --web.listen-address="127.0.0.1:$port" --collector.disable-defaults \
     --collector.textfile --collector.textfile.directory="$dir/textfile" >"$dir/node.out" 2>&1 &
 pid=$!
@@ -33,9 +29,6 @@ for _ in $(seq 100); do
     out=$(curl -sf -m 2 "http://127.0.0.1:$port/metrics") && break
     sleep 0.1
 done
-has() { # description, extended regular expression
-    if ! grep -Eq -- "$2" <<<"$out"; then echo "FAIL: $1: no line matching $2"; fail=1; fi
-}
 has "no textfile scrape error" '^node_textfile_scrape_error 0$'
 has "board info" '^tranqo_board_info\{.*chip="IT8712F".*simulated="true".*\} 1$'
 has "fan speeds" '^tranqo_fan_rpm\{index="1",label="[^"]+"\} [1-9][0-9]+$'

@@ -7,6 +7,7 @@
 # servers are stopped at the end.
 # Usage: prometheus_scrape.sh TRANQO SOURCE_DIR
 set -u
+. "$(dirname "$0")/exporter_lib.sh"
 tranqo=$1
 src=$2
 fail=0
@@ -14,16 +15,10 @@ prometheus=$(command -v prometheus) || { echo "prometheus_scrape: no prometheus 
 dir=$(mktemp -d "${TMPDIR:-/tmp}/quarn-prom.XXXXXX")
 pids=()
 stop() {
-    for p in "${pids[@]}"; do kill -TERM "$p" 2>/dev/null; done
-    for p in "${pids[@]}"; do
-        for _ in $(seq 50); do kill -0 "$p" 2>/dev/null || break; sleep 0.1; done
-        kill -KILL "$p" 2>/dev/null
-        wait "$p" 2>/dev/null
-    done
+    for p in "${pids[@]}"; do stop_pid "$p"; done
     rm -rf "$dir"
 }
 trap stop EXIT
-free_port() { python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])'; }
 
 # The board: the default one, CPU (temperature 2) climbing to 85 °C from
 # 8 s on, the fan on input 1 (labelled SYSFan) absent.
@@ -41,12 +36,7 @@ PY
 "$tranqo" --board "$dir/climb.board" --database "$dir/QuarnEnv.ini" serve \
     --listen 127.0.0.1:0 --interval 1 >"$dir/serve.out" 2>&1 &
 pids+=($!)
-target=""
-for _ in $(seq 100); do
-    target=$(sed -n 's|.*serving http://\([^/]*\)/metrics.*|\1|p' "$dir/serve.out")
-    [ -n "$target" ] && break
-    sleep 0.1
-done
+target=$(serving_target "$dir/serve.out")
 [ -n "$target" ] || { echo "FAIL: tranqo serve did not start: $(cat "$dir/serve.out")"; exit 1; }
 
 pport=$(free_port)

@@ -5,6 +5,7 @@
 # only, bounded in time; the server is stopped at the end.
 # Usage: serve_wine.sh TRANQO_EXE WINE_RUN
 set -u
+. "$(dirname "$0")/exporter_lib.sh"
 exe=$1
 wine_run=$2
 fail=0
@@ -22,7 +23,7 @@ trap stop EXIT
 "$wine_run" "$exe" --version >/dev/null 2>&1
 export WINEPREFIX="${QUARN_WINEPREFIX:-$(cd "$(dirname "$wine_run")" && pwd)/wineprefix}"
 export WINEDEBUG=-all WINEARCH=win32
-port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])')
+port=$(free_port)
 wine "$exe" --board it8712f serve --listen "127.0.0.1:$port" --interval 1 >"$dir/serve.out" 2>&1 &
 pid=$!
 out=""
@@ -30,9 +31,6 @@ for _ in $(seq 300); do
     out=$(curl -sf -m 2 "http://127.0.0.1:$port/metrics") && break
     sleep 0.1
 done
-has() { # description, extended regular expression
-    if ! grep -Eq -- "$2" <<<"$out"; then echo "FAIL: $1: no line matching $2"; fail=1; fi
-}
 has "board info" '^tranqo_board_info\{.*chip="IT8712F".*simulated="true".*\} 1$'
 has "fan speeds" '^tranqo_fan_rpm\{index="1",label="[^"]+"\} [1-9][0-9]+$'
 has "temperatures" '^tranqo_temperature_celsius\{index="1",label="[^"]+"\} [0-9.]+$'

@@ -6,13 +6,14 @@
 # (about 60 intervals). Prints the figures; stops the server at the end.
 # Usage: scrape_bench.sh TRANQO SCRAPE_BENCH [N]
 set -u
+. "$(dirname "$0")/../../tests/exporter_lib.sh"
 tranqo=$1
 bench=$2
 n=${3:-1000}
 dir=$(mktemp -d "${TMPDIR:-/tmp}/quarn-bench.XXXXXX")
 pid=""
 stop() {
-    [ -n "$pid" ] && { kill -TERM "$pid" 2>/dev/null; wait "$pid" 2>/dev/null; }
+    stop_pid "$pid"
     rm -rf "$dir"
 }
 trap stop EXIT
@@ -22,12 +23,7 @@ for run in "5 0" "0.1 5"; do
     QUARN_SIM_STATE="$dir/board.state" "$tranqo" serve --listen 127.0.0.1:0 \
         --interval "$interval" >"$dir/serve.out" 2>&1 &
     pid=$!
-    target=""
-    for _ in $(seq 100); do
-        target=$(sed -n 's|.*serving http://\([^/]*\)/metrics.*|\1|p' "$dir/serve.out")
-        [ -n "$target" ] && break
-        sleep 0.1
-    done
+    target=$(serving_target "$dir/serve.out")
     [ -n "$target" ] || { echo "serve did not start: $(cat "$dir/serve.out")"; exit 1; }
     echo "--- interval $interval s, scrapes ${pace} ms apart"
     "$bench" "$target" "$n" "$pace"
