@@ -12,8 +12,12 @@ bool AcquireSystem(Bus bus, uint32_t timeoutMs) {
     return hal::RealLockFiles().Acquire(static_cast<unsigned>(bus), timeoutMs);
 }
 
-void ReleaseSystem(Bus bus) { hal::RealLockFiles().Release(static_cast<unsigned>(bus)); }
+void ReleaseSystem(Bus bus) {
+    hal::RealLockFiles().Release(static_cast<unsigned>(bus));
+}
 
-bool HasSystemMutex(Bus) { return hal::RealDeviceInUse(); }
+bool HasSystemMutex(Bus) {
+    return hal::RealDeviceInUse();
+}
 
 } // namespace buslock

@@ -47,8 +47,7 @@ RealDeviceFacts CurrentRealDeviceFacts();
 
 // The paths the facts lead to; false with a reason when the stand-in
 // setting would lead to the real paths (empty, or the file-system root).
-bool RealDevicePathsFor(const RealDeviceFacts& facts, RealDevicePaths& paths,
-                        std::string& refusal);
+bool RealDevicePathsFor(const RealDeviceFacts& facts, RealDevicePaths& paths, std::string& refusal);
 
 // One region of /proc/ioports.
 struct IoPortClaim {

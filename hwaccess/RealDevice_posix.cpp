@@ -25,7 +25,9 @@ namespace {
 
 constexpr const char* kStandInVariable = "QUARN_DEVICE_ROOT";
 
-bool Exists(const std::string& path) { return ::access(path.c_str(), F_OK) == 0; }
+bool Exists(const std::string& path) {
+    return ::access(path.c_str(), F_OK) == 0;
+}
 
 std::string ReadText(const std::string& path, bool& ok) {
     std::ifstream in(path, std::ios::binary);
@@ -47,9 +49,8 @@ std::string ClaimText(const IoPortClaim& c) {
 
 // What to tell the user about a monitor driver holding the chip.
 std::string UnloadAdvice(const IoPortClaim& c) {
-    return "the kernel driver \"" + c.owner + "\" holds the hardware monitor at " +
-           Hex(c.first) + "-" + Hex(c.last) + "; unload it first (sudo modprobe -r " + c.owner +
-           ")";
+    return "the kernel driver \"" + c.owner + "\" holds the hardware monitor at " + Hex(c.first) +
+           "-" + Hex(c.last) + "; unload it first (sudo modprobe -r " + c.owner + ")";
 }
 
 } // namespace
@@ -64,8 +65,7 @@ RealDeviceFacts CurrentRealDeviceFacts() {
 bool RealDevicePathsFor(const RealDeviceFacts& facts, RealDevicePaths& paths,
                         std::string& refusal) {
     paths = RealDevicePaths{};
-    if (!facts.standInSet)
-        return true;
+    if (!facts.standInSet) return true;
     // A stand-in setting that resolves to "/" would open the real files.
     char resolved[PATH_MAX] = {};
     const bool found = !facts.standIn.empty() && ::realpath(facts.standIn.c_str(), resolved);
@@ -86,14 +86,12 @@ std::vector<IoPortClaim> ParseIoPorts(const std::string& text) {
     std::string line;
     while (std::getline(lines, line)) {
         const size_t colon = line.find(" : ");
-        if (colon == std::string::npos)
-            continue;
+        if (colon == std::string::npos) continue;
         unsigned first = 0, last = 0;
         char dash = 0;
         std::istringstream range(line.substr(0, colon));
         range >> std::hex >> first >> dash >> last;
-        if (!range || dash != '-' || last < first || last > 0xFFFF)
-            continue;
+        if (!range || dash != '-' || last < first || last > 0xFFFF) continue;
         std::string owner = line.substr(colon + 3);
         while (!owner.empty() && (owner.back() == '\r' || owner.back() == ' '))
             owner.pop_back();
@@ -103,21 +101,17 @@ std::vector<IoPortClaim> ParseIoPorts(const std::string& text) {
 }
 
 bool IsMonitorDriver(const std::string& owner) {
-    static const char* const kDrivers[] = {"it87", "w83627hf", "w83627ehf", "nct6775",
-                                           "w83781d"};
+    static const char* const kDrivers[] = {"it87", "w83627hf", "w83627ehf", "nct6775", "w83781d"};
     for (const char* d : kDrivers)
-        if (owner == d)
-            return true;
+        if (owner == d) return true;
     return false;
 }
 
 std::string RealDeviceRefusal(const RealDeviceFacts& facts) {
     RealDevicePaths paths;
     std::string refusal;
-    if (!RealDevicePathsFor(facts, paths, refusal))
-        return refusal;
-    if (facts.euid != 0)
-        return "the real device needs root: run as root (sudo)";
+    if (!RealDevicePathsFor(facts, paths, refusal)) return refusal;
+    if (facts.euid != 0) return "the real device needs root: run as root (sudo)";
     struct Needed {
         std::string path;
         const char* advice;
@@ -130,29 +124,23 @@ std::string RealDeviceRefusal(const RealDeviceFacts& facts) {
         {paths.LockFolder(), "the folder of the lock files between programs is not there"},
     };
     for (const Needed& n : needed)
-        if (!Exists(n.path))
-            return n.path + " is missing: " + n.advice;
+        if (!Exists(n.path)) return n.path + " is missing: " + n.advice;
     bool ok = false;
     const std::string text = ReadText(paths.IoPorts(), ok);
-    if (!ok)
-        return paths.IoPorts() + " cannot be read";
+    if (!ok) return paths.IoPorts() + " cannot be read";
     for (const IoPortClaim& c : ParseIoPorts(text))
-        if (IsMonitorDriver(c.owner))
-            return UnloadAdvice(c);
+        if (IsMonitorDriver(c.owner)) return UnloadAdvice(c);
     return "";
 }
 
 std::string PortRangeRefusal(const RealDevicePaths& paths, uint16_t first, uint16_t count) {
     bool ok = false;
     const std::string text = ReadText(paths.IoPorts(), ok);
-    if (!ok)
-        return paths.IoPorts() + " cannot be read";
+    if (!ok) return paths.IoPorts() + " cannot be read";
     const uint32_t last = static_cast<uint32_t>(first) + (count ? count - 1u : 0u);
     for (const IoPortClaim& c : ParseIoPorts(text)) {
-        if (c.last < first || c.first > last)
-            continue;
-        if (IsMonitorDriver(c.owner))
-            return UnloadAdvice(c);
+        if (c.last < first || c.first > last) continue;
+        if (IsMonitorDriver(c.owner)) return UnloadAdvice(c);
         return "the ports " + Hex(first) + "-" + Hex(last) + " are held by " + ClaimText(c);
     }
     return "";
@@ -166,9 +154,8 @@ std::unique_ptr<CRealDeviceChannel> CRealDeviceChannel::Open(const RealDevicePat
         int* fd;
         std::string path;
     };
-    const File files[] = {{&c->port_, paths.Port()},
-                          {&c->memory_, paths.Memory()},
-                          {&c->msr_, paths.Msr(0)}};
+    const File files[] = {
+        {&c->port_, paths.Port()}, {&c->memory_, paths.Memory()}, {&c->msr_, paths.Msr(0)}};
     for (const File& f : files) {
         *f.fd = ::open(f.path.c_str(), O_RDWR | O_CLOEXEC);
         if (*f.fd < 0) {
@@ -183,8 +170,7 @@ CRealDeviceChannel::~CRealDeviceChannel() {
     for (auto& m : mappings_)
         ::munmap(m.second.address, m.second.length);
     for (int fd : {port_, memory_, msr_})
-        if (fd >= 0)
-            ::close(fd);
+        if (fd >= 0) ::close(fd);
 }
 
 std::string CRealDeviceChannel::LastRefusal() const {
@@ -192,10 +178,8 @@ std::string CRealDeviceChannel::LastRefusal() const {
     return refusal_;
 }
 
-bool CRealDeviceChannel::Control(uint32_t code, void* buffer, uint32_t inSize,
-                                 uint32_t outSize) {
-    if (!buffer)
-        return false;
+bool CRealDeviceChannel::Control(uint32_t code, void* buffer, uint32_t inSize, uint32_t outSize) {
+    if (!buffer) return false;
     switch (code) {
     case driver::IOCTL_READ_PORT:
         return Port(buffer, inSize, outSize, false);
@@ -217,15 +201,12 @@ bool CRealDeviceChannel::Control(uint32_t code, void* buffer, uint32_t inSize,
 bool CRealDeviceChannel::PortAllowed(uint16_t port) {
     // Below 0x100 are the configuration ports and the chipset's own; the
     // first touch of a block above is the first use of a device range.
-    if (port < 0x100)
-        return true;
+    if (port < 0x100) return true;
     const uint16_t block = static_cast<uint16_t>(port & ~7u);
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        if (refusedBlocks_.count(block))
-            return false;
-        if (checkedBlocks_.count(block))
-            return true;
+        if (refusedBlocks_.count(block)) return false;
+        if (checkedBlocks_.count(block)) return true;
     }
     const std::string why = PortRangeRefusal(paths_, block, 8);
     std::lock_guard<std::mutex> lock(mutex_);
@@ -240,32 +221,25 @@ bool CRealDeviceChannel::PortAllowed(uint16_t port) {
 
 bool CRealDeviceChannel::Port(void* buffer, uint32_t inSize, uint32_t outSize, bool write) {
     driver::PortRequest r;
-    if (inSize < sizeof r || outSize < sizeof r)
-        return false;
+    if (inSize < sizeof r || outSize < sizeof r) return false;
     std::memcpy(&r, buffer, sizeof r);
     // A failed request like any other: the layer above reports it.
-    if (r.width != 1)
-        return false;
-    if (!PortAllowed(r.port))
-        return false;
+    if (r.width != 1) return false;
+    if (!PortAllowed(r.port)) return false;
     uint8_t b = static_cast<uint8_t>(r.value);
     const ssize_t n = write ? ::pwrite(port_, &b, 1, r.port) : ::pread(port_, &b, 1, r.port);
-    if (n != 1)
-        return false;
-    if (!write)
-        r.value = b;
+    if (n != 1) return false;
+    if (!write) r.value = b;
     std::memcpy(buffer, &r, sizeof r);
     return true;
 }
 
 bool CRealDeviceChannel::Map(void* buffer, uint32_t inSize, uint32_t outSize) {
     driver::MapRequest r;
-    if (inSize < sizeof r || outSize < sizeof r)
-        return false;
+    if (inSize < sizeof r || outSize < sizeof r) return false;
     std::memcpy(&r, buffer, sizeof r);
     const uint64_t end = static_cast<uint64_t>(r.physical) + r.length;
-    if (r.length == 0 || end > 0x100000000ull)
-        return false;
+    if (r.length == 0 || end > 0x100000000ull) return false;
     const uint64_t page = static_cast<uint64_t>(::sysconf(_SC_PAGESIZE));
     const uint64_t start = r.physical & ~(page - 1);
     const size_t length = static_cast<size_t>((end - start + page - 1) & ~(page - 1));
@@ -274,10 +248,9 @@ bool CRealDeviceChannel::Map(void* buffer, uint32_t inSize, uint32_t outSize) {
 #ifdef MAP_32BIT
     flags |= MAP_32BIT;
 #endif
-    void* p = ::mmap(nullptr, length, PROT_READ | PROT_WRITE, flags, memory_,
-                     static_cast<off_t>(start));
-    if (p == MAP_FAILED)
-        return false;
+    void* p =
+        ::mmap(nullptr, length, PROT_READ | PROT_WRITE, flags, memory_, static_cast<off_t>(start));
+    if (p == MAP_FAILED) return false;
     const uint64_t linear = reinterpret_cast<uintptr_t>(p);
     if (linear + length > 0x100000000ull) {
         ::munmap(p, length);
@@ -285,8 +258,7 @@ bool CRealDeviceChannel::Map(void* buffer, uint32_t inSize, uint32_t outSize) {
     }
     std::lock_guard<std::mutex> lock(mutex_);
     const uint32_t handle = nextHandle_++;
-    if (nextHandle_ == 0)
-        nextHandle_ = 1;
+    if (nextHandle_ == 0) nextHandle_ = 1;
     mappings_.push_back({handle, Mapping{p, length}});
     r.handle = handle;
     r.physical = static_cast<uint32_t>(start);
@@ -297,17 +269,14 @@ bool CRealDeviceChannel::Map(void* buffer, uint32_t inSize, uint32_t outSize) {
 
 bool CRealDeviceChannel::Unmap(void* buffer, uint32_t inSize) {
     driver::UnmapRequest r;
-    if (inSize < sizeof r)
-        return false;
+    if (inSize < sizeof r) return false;
     std::memcpy(&r, buffer, sizeof r);
     std::lock_guard<std::mutex> lock(mutex_);
     for (auto it = mappings_.begin(); it != mappings_.end(); ++it) {
-        if (it->first != r.handle)
-            continue;
+        if (it->first != r.handle) continue;
         // The access address must lie inside the mapping it names.
         const uintptr_t base = reinterpret_cast<uintptr_t>(it->second.address);
-        if (r.linear < base || r.linear >= base + it->second.length)
-            return false;
+        if (r.linear < base || r.linear >= base + it->second.length) return false;
         ::munmap(it->second.address, it->second.length);
         mappings_.erase(it);
         return true;
@@ -317,16 +286,14 @@ bool CRealDeviceChannel::Unmap(void* buffer, uint32_t inSize) {
 
 bool CRealDeviceChannel::Msr(void* buffer, uint32_t inSize, uint32_t outSize, bool write) {
     driver::MsrRequest r;
-    if (inSize < sizeof r || outSize < sizeof r)
-        return false;
+    if (inSize < sizeof r || outSize < sizeof r) return false;
     std::memcpy(&r, buffer, sizeof r);
     // The MSR device takes the index as the file offset, eight bytes, low
     // half first.
     uint64_t v = static_cast<uint64_t>(r.high) << 32 | r.low;
     const off_t at = static_cast<off_t>(r.index);
     const ssize_t n = write ? ::pwrite(msr_, &v, 8, at) : ::pread(msr_, &v, 8, at);
-    if (n != 8)
-        return false;
+    if (n != 8) return false;
     if (!write) {
         r.low = static_cast<uint32_t>(v);
         r.high = static_cast<uint32_t>(v >> 32);
@@ -362,32 +329,26 @@ bool CLockFiles::Open(const std::string& folder, std::string& error) {
 void CLockFiles::Close() {
     open_.store(false, std::memory_order_release);
     for (int& fd : fd_) {
-        if (fd >= 0)
-            ::close(fd);
+        if (fd >= 0) ::close(fd);
         fd = -1;
     }
 }
 
 bool CLockFiles::Acquire(unsigned bus, uint32_t timeoutMs) {
-    if (bus >= 3 || fd_[bus] < 0)
-        return false;
+    if (bus >= 3 || fd_[bus] < 0) return false;
     // flock has no bounded wait: try, and try again every millisecond until
     // the time is up.
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     for (;;) {
-        if (::flock(fd_[bus], LOCK_EX | LOCK_NB) == 0)
-            return true;
-        if (errno != EWOULDBLOCK && errno != EINTR)
-            return false;
-        if (std::chrono::steady_clock::now() >= end)
-            return false;
+        if (::flock(fd_[bus], LOCK_EX | LOCK_NB) == 0) return true;
+        if (errno != EWOULDBLOCK && errno != EINTR) return false;
+        if (std::chrono::steady_clock::now() >= end) return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
 }
 
 void CLockFiles::Release(unsigned bus) {
-    if (bus < 3 && fd_[bus] >= 0)
-        ::flock(fd_[bus], LOCK_UN);
+    if (bus < 3 && fd_[bus] >= 0) ::flock(fd_[bus], LOCK_UN);
 }
 
 CLockFiles& RealLockFiles() {
@@ -422,8 +383,7 @@ bool RealDeviceSelected() {
 std::string RealDeviceError() {
     RealDeviceHolder& h = Holder();
     std::lock_guard<std::mutex> lock(h.mutex);
-    if (!h.error.empty())
-        return h.error;
+    if (!h.error.empty()) return h.error;
     CRealDeviceChannel* c = h.inUse.load();
     return c ? c->LastRefusal() : std::string();
 }
@@ -436,13 +396,14 @@ bool RealDeviceInUse() {
 std::string RealMonitorRangeRefusal(uint16_t first, uint16_t count) {
     RealDevicePaths paths;
     std::string refusal;
-    if (!RealDevicePathsFor(CurrentRealDeviceFacts(), paths, refusal))
-        return refusal;
+    if (!RealDevicePathsFor(CurrentRealDeviceFacts(), paths, refusal)) return refusal;
     return PortRangeRefusal(paths, first, count);
 }
 
 // The platform device natively: the real device files when selected.
-bool PlatformHasDriverDevice() { return RealDeviceSelected(); }
+bool PlatformHasDriverDevice() {
+    return RealDeviceSelected();
+}
 
 QHANDLE OpenDriverDevice() {
     RealDeviceHolder& h = Holder();
@@ -453,8 +414,7 @@ QHANDLE OpenDriverDevice() {
     RealLockFiles().Close();
     const RealDeviceFacts facts = CurrentRealDeviceFacts();
     h.error = RealDeviceRefusal(facts);
-    if (!h.error.empty())
-        return QUARN_INVALID_HANDLE;
+    if (!h.error.empty()) return QUARN_INVALID_HANDLE;
     RealDevicePaths paths;
     RealDevicePathsFor(facts, paths, h.error);
     h.opened = CRealDeviceChannel::Open(paths, h.error);
@@ -468,8 +428,7 @@ QHANDLE OpenDriverDevice() {
 std::unique_ptr<IDeviceChannel> MakeDriverChannel(QHANDLE handle) {
     RealDeviceHolder& h = Holder();
     std::lock_guard<std::mutex> lock(h.mutex);
-    if (!h.opened || h.opened.get() != handle)
-        return nullptr;
+    if (!h.opened || h.opened.get() != handle) return nullptr;
     h.inUse.store(h.opened.get());
     return std::move(h.opened);
 }

@@ -4,10 +4,16 @@
 
 namespace hal {
 
-bool RealDeviceSelected() { return false; }
+bool RealDeviceSelected() {
+    return false;
+}
 
-std::string RealDeviceError() { return ""; }
+std::string RealDeviceError() {
+    return "";
+}
 
-std::string RealMonitorRangeRefusal(uint16_t, uint16_t) { return ""; }
+std::string RealMonitorRangeRefusal(uint16_t, uint16_t) {
+    return "";
+}
 
 } // namespace hal

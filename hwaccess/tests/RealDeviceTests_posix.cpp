@@ -76,8 +76,7 @@ public:
     void WriteAt(const char* name, off_t at, const std::vector<uint8_t>& bytes) {
         const int fd = ::open((root_ + name).c_str(), O_WRONLY);
         ASSERT_GE(fd, 0);
-        ASSERT_EQ(::pwrite(fd, bytes.data(), bytes.size(), at),
-                  static_cast<ssize_t>(bytes.size()));
+        ASSERT_EQ(::pwrite(fd, bytes.data(), bytes.size(), at), static_cast<ssize_t>(bytes.size()));
         ::close(fd);
     }
     std::vector<uint8_t> ReadAt(const char* name, off_t at, size_t n) {
@@ -250,9 +249,7 @@ TEST_F(StandIn, RefusalsBeforeAnyPortIsTouched) {
          [](StandIn& s, hal::RealDeviceFacts&) { ::unlink((s.root_ + "/dev/mem").c_str()); },
          "/dev/mem is missing"},
         {"no MSR device",
-         [](StandIn& s, hal::RealDeviceFacts&) {
-             ::unlink((s.root_ + "/dev/cpu/0/msr").c_str());
-         },
+         [](StandIn& s, hal::RealDeviceFacts&) { ::unlink((s.root_ + "/dev/cpu/0/msr").c_str()); },
          "modprobe msr"},
         {"no lock folder",
          [](StandIn& s, hal::RealDeviceFacts&) { ::rmdir((s.root_ + "/run/lock").c_str()); },

@@ -21,8 +21,7 @@ bool WriteFileAtomically(const std::string& path, const std::string& text, std::
     size_t done = 0;
     while (done < text.size()) {
         const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
+        if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
             error = temp + ": " + std::strerror(errno);
             ::close(fd);

@@ -7,7 +7,9 @@
 namespace metrics {
 
 namespace {
-std::string LastError() { return "system error " + std::to_string(GetLastError()); }
+std::string LastError() {
+    return "system error " + std::to_string(GetLastError());
+}
 } // namespace
 
 bool WriteFileAtomically(const std::string& path, const std::string& text, std::string& error) {
@@ -19,11 +21,9 @@ bool WriteFileAtomically(const std::string& path, const std::string& text, std::
         return false;
     }
     DWORD written = 0;
-    const bool ok = WriteFile(h, text.data(), static_cast<DWORD>(text.size()), &written,
-                              nullptr) &&
+    const bool ok = WriteFile(h, text.data(), static_cast<DWORD>(text.size()), &written, nullptr) &&
                     written == text.size() && FlushFileBuffers(h);
-    if (!ok)
-        error = temp + ": " + LastError();
+    if (!ok) error = temp + ": " + LastError();
     CloseHandle(h);
     if (!ok) {
         DeleteFileA(temp.c_str());

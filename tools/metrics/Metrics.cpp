@@ -7,15 +7,15 @@ namespace metrics {
 
 namespace {
 
-bool Usable(const Reading& r) { return !r.failed && std::isfinite(r.value); }
+bool Usable(const Reading& r) {
+    return !r.failed && std::isfinite(r.value);
+}
 
 // Shortest form that reads back as the same double in practice; integers
 // without a fraction.
 std::string Number(double v) {
-    if (std::isnan(v))
-        return "NaN";
-    if (std::isinf(v))
-        return v > 0 ? "+Inf" : "-Inf";
+    if (std::isnan(v)) return "NaN";
+    if (std::isinf(v)) return v > 0 ? "+Inf" : "-Inf";
     char buf[40];
     std::snprintf(buf, sizeof buf, "%.15g", v);
     return buf;
@@ -66,11 +66,9 @@ void Samples(Writer& w, const char* name, const std::vector<Reading>& readings, 
              const char* kind = nullptr) {
     for (const Reading& r : readings) {
         double v = 0;
-        if (!pick(r, v))
-            continue;
+        if (!pick(r, v)) continue;
         std::string labels = SensorLabels(r);
-        if (kind)
-            labels = Pair("sensor", kind) + "," + labels;
+        if (kind) labels = Pair("sensor", kind) + "," + labels;
         w.Sample(name, labels, v);
     }
 }

@@ -25,8 +25,8 @@ struct Reading {
 };
 
 struct Sweep {
-    std::string board;       // the board model
-    std::string chip;        // the monitor chip
+    std::string board; // the board model
+    std::string chip;  // the monitor chip
     std::string biosVersion;
     bool simulated = false;
     std::vector<Reading> fans, temperatures, voltages;
@@ -41,9 +41,9 @@ std::string EscapeLabel(const std::string& text);
 
 // What the exporter has counted since it started, this sweep included.
 struct Counters {
-    uint64_t readErrors = 0;  // failed temperature and voltage readings
-    uint64_t sweeps = 0;      // sweeps of the board
-    uint64_t busLocks = 0;    // holds of a system-wide bus lock
+    uint64_t readErrors = 0; // failed temperature and voltage readings
+    uint64_t sweeps = 0;     // sweeps of the board
+    uint64_t busLocks = 0;   // holds of a system-wide bus lock
 };
 
 // The exposition of one sweep.

@@ -45,8 +45,7 @@ bool ParseListen(const std::string& text, std::string& address, uint16_t& port,
         if (colon == std::string::npos) {
             host = text;
         } else {
-            if (colon > 0)
-                host = text.substr(0, colon);
+            if (colon > 0) host = text.substr(0, colon);
             portText = text.substr(colon + 1);
         }
     }
@@ -72,8 +71,7 @@ bool ParseListen(const std::string& text, std::string& address, uint16_t& port,
     return true;
 }
 
-CScrapeCache::CScrapeCache(std::function<std::string()> sweep, double intervalSeconds,
-                           Clock clock)
+CScrapeCache::CScrapeCache(std::function<std::string()> sweep, double intervalSeconds, Clock clock)
     : sweep_(std::move(sweep)),
       interval_(std::chrono::nanoseconds(static_cast<int64_t>(intervalSeconds * 1e9))),
       clock_(clock ? std::move(clock) : Clock([] { return std::chrono::steady_clock::now(); })) {}
@@ -101,8 +99,7 @@ struct Server {
 
 class Connection : public std::enable_shared_from_this<Connection> {
 public:
-    Connection(tcp::socket socket, Server& server)
-        : stream_(std::move(socket)), server_(server) {
+    Connection(tcp::socket socket, Server& server) : stream_(std::move(socket)), server_(server) {
         ++server_.open;
     }
     ~Connection() { --server_.open; }
@@ -115,10 +112,9 @@ private:
         parser_->header_limit(static_cast<std::uint32_t>(kMaxHeaderBytes));
         parser_->body_limit(kMaxBodyBytes);
         stream_.expires_after(std::chrono::seconds(kRequestTimeoutSeconds));
-        http::async_read(stream_, buffer_, *parser_,
-                         [self = shared_from_this()](beast::error_code ec, std::size_t) {
-                             self->OnRead(ec);
-                         });
+        http::async_read(
+            stream_, buffer_, *parser_,
+            [self = shared_from_this()](beast::error_code ec, std::size_t) { self->OnRead(ec); });
     }
 
     void OnRead(beast::error_code ec) {
@@ -129,8 +125,7 @@ private:
         }
         if (ec) {
             // Too large, or not HTTP: say so once and close.
-            const bool tooLarge =
-                ec == http::error::header_limit || ec == http::error::body_limit;
+            const bool tooLarge = ec == http::error::header_limit || ec == http::error::body_limit;
             Reply(tooLarge ? http::status::payload_too_large : http::status::bad_request,
                   tooLarge ? "request too large\n" : "bad request\n", false, 11, false);
             return;
@@ -146,8 +141,7 @@ private:
             return;
         }
         if (req.method() != http::verb::get && req.method() != http::verb::head) {
-            Reply(http::status::method_not_allowed, "only GET and HEAD\n", keep, version,
-                  false);
+            Reply(http::status::method_not_allowed, "only GET and HEAD\n", keep, version, false);
             return;
         }
         Reply(http::status::ok, server_.cache.Get(), keep, version,
@@ -159,22 +153,20 @@ private:
         auto res = std::make_shared<http::response<http::string_body>>(status, version);
         res->set(http::field::server, "tranqo");
         res->set(http::field::content_type, type);
-        if (status == http::status::method_not_allowed)
-            res->set(http::field::allow, "GET, HEAD");
+        if (status == http::status::method_not_allowed) res->set(http::field::allow, "GET, HEAD");
         res->keep_alive(keep);
         res->body() = body;
         res->prepare_payload();
-        if (headOnly)
-            res->body().clear(); // Content-Length stays that of the body
+        if (headOnly) res->body().clear(); // Content-Length stays that of the body
         stream_.expires_after(std::chrono::seconds(kRequestTimeoutSeconds));
-        http::async_write(stream_, *res,
-                          [self = shared_from_this(), res, keep](beast::error_code ec,
-                                                                 std::size_t) {
-                              if (ec || !keep)
-                                  self->Close();
-                              else
-                                  self->Read();
-                          });
+        http::async_write(
+            stream_, *res,
+            [self = shared_from_this(), res, keep](beast::error_code ec, std::size_t) {
+                if (ec || !keep)
+                    self->Close();
+                else
+                    self->Read();
+            });
     }
 
     void Close() {
@@ -191,8 +183,7 @@ private:
 
 void Accept(tcp::acceptor& acceptor, Server& server) {
     acceptor.async_accept([&acceptor, &server](beast::error_code ec, tcp::socket socket) {
-        if (ec == asio::error::operation_aborted || !acceptor.is_open())
-            return;
+        if (ec == asio::error::operation_aborted || !acceptor.is_open()) return;
         if (!ec) {
             if (server.open >= kMaxConnections) {
                 beast::error_code ignored;
@@ -225,13 +216,10 @@ bool Serve(const std::string& address, uint16_t port, CScrapeCache& cache,
 #ifndef _WIN32
     // A restart may bind again while old connections linger. On Windows the
     // same option would let a second server share the port, so it stays off.
-    if (!ec)
-        acceptor.set_option(asio::socket_base::reuse_address(true), ec);
+    if (!ec) acceptor.set_option(asio::socket_base::reuse_address(true), ec);
 #endif
-    if (!ec)
-        acceptor.bind(endpoint, ec);
-    if (!ec)
-        acceptor.listen(asio::socket_base::max_listen_connections, ec);
+    if (!ec) acceptor.bind(endpoint, ec);
+    if (!ec) acceptor.listen(asio::socket_base::max_listen_connections, ec);
     if (ec) {
         error = "cannot listen on " + address + ":" + std::to_string(port) + ": " + ec.message();
         return false;
@@ -243,11 +231,9 @@ bool Serve(const std::string& address, uint16_t port, CScrapeCache& cache,
         ioc.stop();
     });
     const tcp::endpoint bound = acceptor.local_endpoint(ec);
-    const std::string shown = bound.address().is_v6()
-                                  ? "[" + bound.address().to_string() + "]"
-                                  : bound.address().to_string();
-    if (listening)
-        listening(shown + ":" + std::to_string(bound.port()));
+    const std::string shown = bound.address().is_v6() ? "[" + bound.address().to_string() + "]"
+                                                      : bound.address().to_string();
+    if (listening) listening(shown + ":" + std::to_string(bound.port()));
     Accept(acceptor, server);
     ioc.run();
     return true;

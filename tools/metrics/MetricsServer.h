@@ -28,15 +28,13 @@ constexpr int kMaxConnections = 64;
 
 // "ADDR:PORT", "[IPv6]:PORT", "ADDR" (default port) or ":PORT" (default
 // address); false with the reason for anything else.
-bool ParseListen(const std::string& text, std::string& address, uint16_t& port,
-                 std::string& error);
+bool ParseListen(const std::string& text, std::string& address, uint16_t& port, std::string& error);
 
 // The latest sweep's exposition, renewed at most once per interval.
 class CScrapeCache {
 public:
     using Clock = std::function<std::chrono::steady_clock::time_point()>;
-    CScrapeCache(std::function<std::string()> sweep, double intervalSeconds,
-                 Clock clock = nullptr);
+    CScrapeCache(std::function<std::string()> sweep, double intervalSeconds, Clock clock = nullptr);
     // The exposition to serve now (sweeps first when the last one is older
     // than the interval).
     const std::string& Get();

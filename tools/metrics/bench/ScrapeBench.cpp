@@ -51,21 +51,19 @@ int main(int argc, char** argv) {
     beast::flat_buffer buffer;
     const auto began = std::chrono::steady_clock::now();
     for (int i = 0; i < n; ++i) {
-        if (pace > 0 && i > 0)
-            std::this_thread::sleep_for(std::chrono::milliseconds(pace));
+        if (pace > 0 && i > 0) std::this_thread::sleep_for(std::chrono::milliseconds(pace));
         const auto start = std::chrono::steady_clock::now();
         http::write(stream, req);
         http::response<http::string_body> res;
         http::read(stream, buffer, res);
-        ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() -
-                                                               start)
-                         .count());
+        ms.push_back(
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                .count());
         if (res.result() != http::status::ok) {
             std::fprintf(stderr, "scrape %d: status %u\n", i, res.result_int());
             return 1;
         }
-        if (i == 0)
-            first = "\n" + res.body();
+        if (i == 0) first = "\n" + res.body();
         last = "\n" + res.body();
     }
     const double seconds =
@@ -84,8 +82,7 @@ int main(int argc, char** argv) {
     std::printf("after the first scrape: %.0f sweeps (%.4f per scrape), %.0f bus-lock "
                 "acquisitions (%.3f per scrape",
                 sweeps, sweeps / (n - 1), locks, locks / (n - 1));
-    if (sweeps > 0)
-        std::printf(", %.1f per sweep", locks / sweeps);
+    if (sweeps > 0) std::printf(", %.1f per sweep", locks / sweeps);
     std::printf(")\n");
     return 0;
 }

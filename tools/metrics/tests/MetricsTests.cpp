@@ -238,8 +238,7 @@ protected:
         char buf[4096];
         for (;;) {
             const size_t n = socket.read_some(asio::buffer(buf), ec);
-            if (ec)
-                break;
+            if (ec) break;
             answer.append(buf, n);
         }
         return answer;
@@ -306,8 +305,7 @@ TEST(Serve, AnAddressInUseIsAFailure) {
     asio::ip::tcp::acceptor taken(ioc, {asio::ip::make_address("127.0.0.1"), 0});
     metrics::CScrapeCache cache([] { return std::string(); }, 1);
     std::string error;
-    EXPECT_FALSE(metrics::Serve("127.0.0.1", taken.local_endpoint().port(), cache, nullptr,
-                                error));
+    EXPECT_FALSE(metrics::Serve("127.0.0.1", taken.local_endpoint().port(), cache, nullptr, error));
     EXPECT_NE(error.find("cannot listen on 127.0.0.1:"), std::string::npos);
 }
 
