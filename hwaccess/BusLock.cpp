@@ -60,6 +60,10 @@ std::atomic<uint64_t> g_timeouts{0};
 std::atomic<uint64_t> g_systemHolds{0};
 std::atomic<sim::IHwStateStore*> g_stateFile{nullptr};
 
+// Set as the process ends; the nesting of the one thread left, by bus.
+std::atomic<bool> g_processEnd{false};
+unsigned g_endDepth[kBuses] = {};
+
 using Clock = std::chrono::steady_clock;
 
 uint32_t Left(Clock::time_point start, uint32_t timeoutMs) {
@@ -108,7 +112,20 @@ void ReleaseSystemParts(Bus bus, bool mutex, sim::IHwStateStore* store) {
 
 } // namespace
 
-CBusGuard::CBusGuard(Bus bus, uint32_t timeoutMs) : bus_(bus), held_(false), outermost_(false) {
+CBusGuard::CBusGuard(Bus bus, uint32_t timeoutMs)
+    : bus_(bus), held_(false), outermost_(false), systemOnly_(false) {
+    if (g_processEnd.load()) {
+        systemOnly_ = true;
+        unsigned& depth = g_endDepth[static_cast<unsigned>(bus)];
+        if (depth == 0 && !TakeSystemParts(bus, timeoutMs, true, mutex_, store_)) {
+            ++g_timeouts;
+            return;
+        }
+        outermost_ = depth == 0;
+        ++depth;
+        held_ = true;
+        return;
+    }
     const unsigned b = static_cast<unsigned>(bus);
     ThreadHolds& t = t_holds;
     unsigned& depth = t.depth[b];
@@ -143,6 +160,12 @@ CBusGuard::CBusGuard(Bus bus, uint32_t timeoutMs) : bus_(bus), held_(false), out
 CBusGuard::~CBusGuard() {
     if (!held_)
         return;
+    if (systemOnly_) {
+        --g_endDepth[static_cast<unsigned>(bus_)];
+        if (outermost_)
+            ReleaseSystemParts(bus_, mutex_, store_);
+        return;
+    }
     const unsigned b = static_cast<unsigned>(bus_);
     ThreadHolds& t = t_holds;
     --t.depth[b];
@@ -184,6 +207,8 @@ uint64_t CBusGuard::SystemAcquisitions() { return g_systemHolds.load(); }
 uint64_t CBusGuard::HoldId(Bus bus) { return t_holds.hold[static_cast<unsigned>(bus)]; }
 
 namespace buslock {
+
+void EnterProcessEnd() { g_processEnd.store(true); }
 
 void UseStateFile(sim::IHwStateStore* store) {
     g_stateFile.store(store && store->Shared() ? store : nullptr, std::memory_order_release);

@@ -52,6 +52,7 @@ private:
     Bus bus_;
     bool held_;
     bool outermost_;
+    bool systemOnly_;
     bool mutex_ = false;
     sim::IHwStateStore* store_ = nullptr;
 };
@@ -96,4 +97,12 @@ bool AcquireSystem(Bus bus, uint32_t timeoutMs);
 void ReleaseSystem(Bus bus);
 // Whether AcquireSystem takes anything (a named mutex exists).
 bool HasSystemMutex(Bus bus);
+
+// For the last words of an ending process, once the system has ended every
+// other thread (one of them may have died holding an in-process lock, and
+// will never give it back). From this call on every guard takes only the
+// system-wide parts, with its bounded wait (a state-file lock this program
+// holds counts as free: its holder is gone), and guards nest by a plain
+// count, one thread being left. There is no way back.
+QUARN_HWA_API void EnterProcessEnd();
 } // namespace buslock

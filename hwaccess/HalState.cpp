@@ -19,6 +19,7 @@ struct SimulatedBoardHolder {
     std::mutex mutex;
     bool loaded = false;
     std::string setting;
+    std::string stateFile;
     std::unique_ptr<sim::CSimMachine> machine;
     std::unique_ptr<CSimDeviceChannel> channel;
     std::string error;
@@ -82,9 +83,9 @@ sim::CSimMachine* SimulatedBoard() {
     SimulatedBoardHolder& h = Holder();
     std::lock_guard<std::mutex> lock(h.mutex);
     std::string board = BoardSetting();
+    const std::string stateFile = sim::StateFileSetting();
     // With no board named, a state file that holds a board gives it.
     if (board.empty()) {
-        const std::string stateFile = sim::StateFileSetting();
         std::string held;
         if (!stateFile.empty() && sim::ReadStateFileBoard(stateFile, held) && !held.empty())
             board = held;
@@ -95,10 +96,11 @@ sim::CSimMachine* SimulatedBoard() {
     // before it starts work) loads the board it names instead. A state file
     // the first board was only built in by this program is given back for
     // it; one that holds another program's board refuses the new board.
-    if (h.loaded && h.setting == board)
+    if (h.loaded && h.setting == board && h.stateFile == stateFile)
         return h.machine.get();
     h.loaded = true;
     h.setting = board;
+    h.stateFile = stateFile;
     h.error.clear();
     if (SharedStore(h.machine.get())) {
         buslock::UseStateFile(nullptr);

@@ -134,7 +134,9 @@ CHwStateLock::CHwStateLock(IHwStateStore& store) : state_(*store.State()) {
 }
 
 CHwStateLock::~CHwStateLock() {
-    __atomic_store_n(&state_.lockOwner, 0u, __ATOMIC_RELEASE);
+    uint32_t expected = ProgramTag();
+    __atomic_compare_exchange_n(&state_.lockOwner, &expected, 0u, false, __ATOMIC_RELEASE,
+                                __ATOMIC_RELAXED);
 }
 
 bool AcquireStateBusLock(IHwStateStore& store, unsigned bus, uint32_t timeoutMs,

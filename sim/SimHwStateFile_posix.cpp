@@ -77,8 +77,9 @@ public:
         Presence& p = Presences()[key_];
         if (p.pid != me) {
             // None yet, or the parent's (a forked child): a lock of its own.
-            // The inherited descriptor is left open; the parent's lock stays
-            // the parent's.
+            // The inherited descriptor is closed, so that the parent's lock
+            // ends with the parent (the parent's own descriptor keeps it).
+            if (p.fd >= 0) close(p.fd);
             p = Presence();
             p.fd = open(path_.c_str(), O_RDWR | O_CLOEXEC);
             p.pid = me;
