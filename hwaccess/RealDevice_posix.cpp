@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -125,6 +126,14 @@ std::string RealDeviceRefusal(const RealDeviceFacts& facts) {
     };
     for (const Needed& n : needed)
         if (!Exists(n.path)) return n.path + " is missing: " + n.advice;
+    // Stand-in files are ordinary files: one that leads to a device (a
+    // link to /dev/port) would reach real hardware from a test.
+    if (!paths.root.empty())
+        for (const std::string& file : {paths.Port(), paths.Memory(), paths.Msr(0)}) {
+            struct stat st {};
+            if (::stat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+                return file + " is not a regular file: stand-in files never lead to a device";
+        }
     bool ok = false;
     const std::string text = ReadText(paths.IoPorts(), ok);
     if (!ok) return paths.IoPorts() + " cannot be read";

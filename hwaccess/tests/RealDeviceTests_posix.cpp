@@ -251,6 +251,12 @@ TEST_F(StandIn, RefusalsBeforeAnyPortIsTouched) {
         {"no MSR device",
          [](StandIn& s, hal::RealDeviceFacts&) { ::unlink((s.root_ + "/dev/cpu/0/msr").c_str()); },
          "modprobe msr"},
+        {"stand-in leads to a device",
+         [](StandIn& s, hal::RealDeviceFacts&) {
+             ::unlink((s.root_ + "/dev/mem").c_str());
+             ASSERT_EQ(::symlink("/dev/null", (s.root_ + "/dev/mem").c_str()), 0);
+         },
+         "/dev/mem is not a regular file"},
         {"no lock folder",
          [](StandIn& s, hal::RealDeviceFacts&) { ::rmdir((s.root_ + "/run/lock").c_str()); },
          "/run/lock is missing"},
