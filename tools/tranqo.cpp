@@ -11,11 +11,15 @@
 #include "environment/CVeltoMotherboard.h"
 #include "flat/FlatObjects.h"
 #include "flat/QuarnA.h"
+#include "hwaccess/BusLock.h"
 #include "hwaccess/HalState.h"
+#include "hwaccess/RealDevice.h"
 #include "hwmonitor/CSuperIo.h"
 #include "os/Os.h"
 #include "sim/SimMachine.h"
 #include "tools/HostOs.h"
+#include "tools/metrics/Metrics.h"
+#include "tools/metrics/MetricsServer.h"
 
 #include <CLI/CLI.hpp>
 #include <nlohmann/json.hpp>
@@ -191,6 +195,20 @@ struct Session {
 
 Session* g_session = nullptr;
 
+// The real device files under Linux: refused with the reason before any
+// port was touched, and the monitor's range found by detection checked
+// against the kernel's port claims again before it is used.
+void RequireRealDevice() {
+    const std::string why = hal::RealDeviceError();
+    if (!veLibInfoIsDriverReady() || !why.empty())
+        Broken(why.empty() ? std::string("no hardware access through the real device") : why);
+    CSuperIo io;
+    if (io.GetChipId() != CSuperIo::kNone) {
+        const std::string held = hal::RealMonitorRangeRefusal(io.GetHwMonitorPort(), 8);
+        if (!held.empty()) Broken(held);
+    }
+}
+
 // Hardware access and, when needsRecord, a board record that names a chip.
 void RequireHardware(bool needsRecord) {
     Session& s = *g_session;
@@ -199,7 +217,9 @@ void RequireHardware(bool needsRecord) {
         s.board = BoardSetting();
         if (!hal::SimulatedBoard()) Fail(hal::SimulationError());
     }
-    if (!veLibInfoIsDriverReady()) {
+    if (!s.simulated && hal::RealDeviceSelected()) {
+        RequireRealDevice();
+    } else if (!veLibInfoIsDriverReady()) {
         const std::string why = hal::SimulationError();
         if (!why.empty()) Fail(why);
         Broken("no hardware access: the driver is not installed");
@@ -708,6 +728,78 @@ int Detect() {
     return 0;
 }
 
+// --- Prometheus ---------------------------------------------------------------
+
+// One sweep in the exposition's terms, temperatures always in Celsius.
+metrics::Sweep MetricsSweep(Sweep* readings = nullptr) {
+    const auto start = std::chrono::steady_clock::now();
+    const Sweep read = Read();
+    if (readings) *readings = read;
+    metrics::Sweep m;
+    m.durationSeconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    m.board = Text(veMbInfoGetMotherboardModelName);
+    if (m.board.empty()) m.board = g_session->board;
+    m.chip = ChipName(veMbInfoGetFanHwMonitorChip());
+    m.biosVersion = Text(veMbInfoGetMotherboardModelVersion);
+    m.simulated = g_session->simulated;
+    const auto copy = [](const std::vector<Reading>& from, std::vector<metrics::Reading>& to) {
+        for (const Reading& r : from)
+            to.push_back(metrics::Reading{r.index, r.label, r.value, r.failed, r.hasLow,
+                                          r.hasHigh, r.low, r.high, r.alarm});
+    };
+    copy(read.fans, m.fans);
+    copy(read.temperatures, m.temperatures);
+    copy(read.voltages, m.voltages);
+    return m;
+}
+
+// The exposition to standard output, or written whole over a file for the
+// node exporter's textfile collector. Status 1 when it could not be written
+// or every reading failed (the file then still says so).
+int Export(const std::string& textfile) {
+    RequireHardware(true);
+    Sweep read;
+    const metrics::Sweep m = MetricsSweep(&read);
+    const std::string text =
+        metrics::Exposition(m, {metrics::FailedReadings(m), 1, CBusGuard::SystemAcquisitions()});
+    if (textfile.empty()) {
+        std::fwrite(text.data(), 1, text.size(), stdout);
+    } else {
+        std::string error;
+        if (!metrics::WriteFileAtomically(textfile, text, error))
+            Broken("the textfile was not written: " + error);
+    }
+    RequireReadings(read);
+    return 0;
+}
+
+int Serve(const std::string& listen, double interval) {
+    std::string address, error;
+    uint16_t port = 0;
+    if (!metrics::ParseListen(listen, address, port, error)) Fail("--listen " + error);
+    RequireHardware(true);
+    metrics::Counters counters;
+    metrics::CScrapeCache cache(
+        [&] {
+            const metrics::Sweep m = MetricsSweep();
+            counters.readErrors += metrics::FailedReadings(m);
+            ++counters.sweeps;
+            counters.busLocks = CBusGuard::SystemAcquisitions();
+            return metrics::Exposition(m, counters);
+        },
+        interval);
+    const bool served = metrics::Serve(
+        address, port, cache,
+        [](const std::string& bound) {
+            std::printf("tranqo: serving http://%s/metrics (Ctrl+C ends)\n", bound.c_str());
+            std::fflush(stdout);
+        },
+        error);
+    if (!served) Broken(error);
+    return 0;
+}
+
 // --- The command line -------------------------------------------------------
 
 int Run(int argc, char** argv) {
@@ -730,6 +822,11 @@ int Run(int argc, char** argv) {
     auto* dbOpt = app.add_option("--database", o.database, "the board database (QuarnEnv.ini)")
                       ->type_name("FILE");
     app.add_flag("-f,--fahrenheit", o.fahrenheit, "temperatures in degrees Fahrenheit");
+    std::string device;
+    auto* deviceOpt = app.add_option("--device", device,
+                                     "sim (the default) or real: the board itself through the "
+                                     "Linux device files (root only)")
+                          ->type_name("DEVICE");
 
     bool sensorsJson = false, infoJson = false, recordJson = false;
     auto* sensors = app.add_subcommand(
@@ -778,6 +875,27 @@ int Run(int argc, char** argv) {
 
     auto* detect = app.add_subcommand("detect", "the Super I/O chip and its ports");
 
+    std::string textfile;
+    auto* exportCmd = app.add_subcommand(
+        "export", "the readings in the Prometheus text format, to standard output or a file");
+    exportCmd
+        ->add_option("--textfile", textfile,
+                     "write them whole over FILE (a *.prom file for the node exporter)")
+        ->type_name("FILE");
+    std::string listen = std::string(metrics::kDefaultAddress) + ":" +
+                         std::to_string(metrics::kDefaultPort);
+    std::string serveInterval = "5";
+    auto* serve = app.add_subcommand("serve", "an HTTP endpoint /metrics for Prometheus");
+    serve
+        ->add_option("--listen", listen,
+                     "ADDR:PORT to listen on (default " + listen +
+                         "; other addresses only when named)")
+        ->type_name("ADDR:PORT");
+    serve->add_option("--interval", serveInterval,
+                      "at most one sweep every S seconds, served to every scrape (0.1 to 3600, "
+                      "default 5)")
+        ->type_name("S");
+
     std::vector<std::string> helpTopic;
     bool helpAll = false;
     auto* help = app.add_subcommand("help", "this help, or a command's (help COMMAND)");
@@ -795,8 +913,8 @@ int Run(int argc, char** argv) {
     } catch (const CLI::ParseError& e) {
         // "--help" given to a command.
         if (e.get_exit_code() == static_cast<int>(CLI::ExitCodes::Success)) {
-            for (CLI::App* sub :
-                 {sensors, info, watch, fan, record, smbus, smbusRead, smbusDump, detect, help})
+            for (CLI::App* sub : {sensors, info, watch, fan, record, smbus, smbusRead, smbusDump,
+                                  detect, exportCmd, serve, help})
                 if (sub->parsed()) {
                     CLI::App* shown = sub;
                     if (sub == smbus && (smbusRead->parsed() || smbusDump->parsed()))
@@ -838,6 +956,14 @@ int Run(int argc, char** argv) {
         return 2;
     }
 
+    if (deviceOpt->count() > 0) {
+        if (device != "sim" && device != "real")
+            Fail("--device \"" + device + "\" is neither sim nor real");
+        if (device == "real" && boardOpt->count() > 0)
+            Fail("--board names a simulated board; it does not go with --device real");
+        os::Os().SetEnvironment("QUARN_DEVICE", device);
+        hal::StartUp();
+    }
     SelectBoard(o.board, boardOpt->count() > 0);
     const bool recordCommand = !smbus->parsed() && !detect->parsed();
     if (recordCommand || dbOpt->count() > 0)
@@ -864,6 +990,8 @@ int Run(int argc, char** argv) {
     if (smbusRead->parsed()) return SmBusRead(address, command);
     if (smbusDump->parsed()) return SmBusDump(address);
     if (detect->parsed()) return Detect();
+    if (exportCmd->parsed()) return Export(textfile);
+    if (serve->parsed()) return Serve(listen, Real(serveInterval, 0.1, 3600, "interval"));
     Fail("no command given");
 }
 
