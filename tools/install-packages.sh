@@ -7,7 +7,8 @@
 #                                       compilers, Wine (32-bit), Xvfb, NSIS
 #   tools/install-packages.sh all       windows, and what the whole test run
 #                                       uses besides (clang for the fuzzers,
-#                                       ImageMagick for screenshots)
+#                                       ImageMagick for screenshots, Prometheus
+#                                       and the node exporter)
 # Runs apt-get as root, through sudo when not root. Exits 0 when everything
 # is there, 1 when it cannot be installed.
 set -uo pipefail
@@ -35,6 +36,8 @@ missing_file /usr/include/benchmark/benchmark.h libbenchmark-dev
 missing_file /usr/include/nlohmann/json.hpp nlohmann-json3-dev
 missing_file /usr/include/CLI/CLI.hpp libcli11-dev
 missing_cmd help2man help2man
+# tranqo serve's HTTP server (header-only Boost.Beast, both flavours).
+missing_file /usr/include/boost/beast.hpp libboost-dev
 if [ "$level" != native ]; then
     missing_cmd i686-w64-mingw32-g++-posix g++-mingw-w64-i686-posix
     missing_cmd wine wine
@@ -54,6 +57,11 @@ if [ "$level" = all ]; then
     missing_cmd clang++ clang
     ls /usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a >/dev/null 2>&1 ||
         need+=(libclang-rt-14-dev)
+    # The exporter's tests scrape with the real servers.
+    missing_cmd prometheus prometheus
+    missing_cmd promtool prometheus
+    missing_cmd prometheus-node-exporter prometheus-node-exporter
+    missing_cmd curl curl
 fi
 [ ${#need[@]} -eq 0 ] && exit 0
 
