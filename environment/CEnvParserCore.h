@@ -13,8 +13,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <set>
 #include <string>
 #include <type_traits>
+#include <vector>
 
 namespace envdb {
 
@@ -236,6 +238,53 @@ inline uint32_t DetectChipId() {
     return io.GetChipId();
 }
 
+// What one parse of a database shares across its passes: the messages shown
+// so far, so that each text is shown once however often the file repeats
+// the fault (a file of 2,000 long lines is one message, not 2,000 modal
+// boxes), and the board's chip id, detected at the first chip key that
+// needs it (the chip does not change while the file is read).
+class ParseContext {
+public:
+    void Show(const std::string& text, const std::string& caption = std::string()) {
+        const std::string key = caption + '\n' + text;
+        bool known = false;
+        try {
+            known = !shown_.insert(key).second;
+        } catch (...) {
+            // Without room to remember it the message is still shown.
+        }
+        if (!known) ShowError(text, caption);
+    }
+    uint32_t ChipId() {
+        if (!chipKnown_) {
+            chipId_ = DetectChipId();
+            chipKnown_ = true;
+        }
+        return chipId_;
+    }
+
+private:
+    std::set<std::string> shown_;
+    uint32_t chipId_ = 0;
+    bool chipKnown_ = false;
+};
+
+// A message through the parse's context, or straight to the user without one.
+inline void Report(ParseContext* context, const std::string& text,
+                   const std::string& caption = std::string()) {
+    if (context != nullptr)
+        context->Show(text, caption);
+    else
+        ShowError(text, caption);
+}
+
+inline uint32_t ChipIdFor(ParseContext* context) {
+    return context != nullptr ? context->ChipId() : DetectChipId();
+}
+
+inline constexpr const char* kTextLongLine = "The line word is over the limit!";
+inline constexpr const char* kTextNulCharacter = "QuarnEnv database holds a NUL character!";
+
 // --- Lines --------------------------------------------------------------------
 
 // Copies the line that begins at start into buffer (kLineMax + 1 characters,
@@ -403,13 +452,13 @@ inline void StoreForChip(uint32_t* field, const ValueEntry* table, size_t count,
 
 // A chip key: chip is an index into kChips, or -1 for AutoDetect. With check
 // set, the section is rejected unless the board's Super I/O is that chip.
-inline int SaveChip(uint32_t* field, int chip, bool check) {
+inline int SaveChip(uint32_t* field, int chip, bool check, ParseContext* context) {
     if (chip < 0 || chip >= kChipCount) {
-        *field = DetectChipId();
+        *field = ChipIdFor(context);
         return kSaveOk;
     }
     const uint16_t id = kChips[chip].id;
-    if (check && DetectChipId() != id) return kSaveChipCheckFailed;
+    if (check && ChipIdFor(context) != id) return kSaveChipCheckFailed;
     *field = id;
     return kSaveOk;
 }
@@ -419,7 +468,8 @@ template <size_t N> constexpr size_t Count(const ValueEntry (&)[N]) {
 }
 
 // Stores one item code into the record: 0, or -2 when a '*' chip check failed.
-template <class Record> int SaveTranslated(Record* rec, int32_t code) {
+template <class Record>
+int SaveTranslated(Record* rec, int32_t code, ParseContext* context = nullptr) {
     if (code == kCodeNothing || code == kCodeMalformed) return kSaveOk;
     const uint32_t item = static_cast<uint32_t>(code) & 0xFFFFu;
     const uint32_t number = static_cast<uint32_t>(code) >> 16;
@@ -434,9 +484,10 @@ template <class Record> int SaveTranslated(Record* rec, int32_t code) {
     const uint32_t starBases[3] = {kItemFanChipStar, kItemTempChipStar, kItemVinChipStar};
     for (int k = 0; k < 3; ++k) {
         if (inRange(chipBases[k], 1 + kChipCount))
-            return SaveChip(chipFields[k], static_cast<int>(item - chipBases[k]) - 1, false);
+            return SaveChip(chipFields[k], static_cast<int>(item - chipBases[k]) - 1, false,
+                            context);
         if (inRange(starBases[k], kChipCount))
-            return SaveChip(chipFields[k], static_cast<int>(item - starBases[k]), true);
+            return SaveChip(chipFields[k], static_cast<int>(item - starBases[k]), true, context);
     }
 
     if (inRange(kItemActiveHigh, 3)) {
@@ -472,8 +523,8 @@ template <class Record> int SaveTranslated(Record* rec, int32_t code) {
         const int column = ChipColumn(rec->FanChip);
         const uint32_t mode = column < 0 ? 0 : kFanModes[offset].id[column];
         if (mode == 0)
-            ShowError("The fan " + std::to_string(fan) +
-                      " mode default setting cannot match the hardware monitor chip!");
+            Report(context, "The fan " + std::to_string(fan) +
+                                " mode default setting cannot match the hardware monitor chip!");
         else
             rec->FanD4Mode[fan - 1] = mode;
         return kSaveOk;
@@ -511,62 +562,105 @@ template <class Record> int SaveTranslated(Record* rec, int32_t code) {
 
 // --- Sections -----------------------------------------------------------------
 
-// One pass over the text. reportLongLines shows the over-limit message for
-// each long line met in this pass.
-template <class C> class LineReader {
+// Every line of a text, split and cleaned once, so that the section passes
+// (the model, up to a hundred generic sections, the default) compare headers
+// instead of splitting the whole file again each time. Empty lines are left
+// out; header lines are also listed on their own.
+template <class C> class LineTable {
 public:
-    LineReader(const C* text, uint32_t length, bool reportLongLines)
-        : text_(text), length_(length), report_(reportLongLines) {}
-
-    // The next cleaned, non-empty line, or false at the end of the text.
-    bool Next() {
-        while (pos_ < length_) {
-            for (C& c : line_)
-                c = 0;
-            bool overLimit = false;
-            pos_ = GetLine(text_, pos_, length_, line_, &overLimit);
-            if (overLimit && report_) ShowError("The line word is over the limit!");
-            if (CleanLine(line_) != 0) return true;
+    // Splits the text. With a context, the faults of the text itself are
+    // reported there: a line over the limit, a NUL character (which would
+    // otherwise end its line's text without a word). False when there was
+    // no room for the table.
+    bool Build(const C* text, uint32_t length, ParseContext* report) {
+        chars_.clear();
+        starts_.clear();
+        headers_.clear();
+        if (text == nullptr) length = 0;
+        try {
+            C line[kLineMax + 1];
+            for (uint32_t pos = 0; pos < length;) {
+                for (C& c : line)
+                    c = 0;
+                bool overLimit = false;
+                const uint32_t start = pos;
+                pos = GetLine(text, pos, length, line, &overLimit);
+                if (report != nullptr) {
+                    if (overLimit) report->Show(kTextLongLine);
+                    for (uint32_t k = start; k < pos; ++k)
+                        if (text[k] == 0) {
+                            report->Show(kTextNulCharacter);
+                            break;
+                        }
+                }
+                const size_t n = CleanLine(line);
+                if (n == 0) continue;
+                if (line[0] == '[') headers_.push_back(static_cast<uint32_t>(starts_.size()));
+                starts_.push_back(static_cast<uint32_t>(chars_.size()));
+                chars_.insert(chars_.end(), line, line + n + 1);
+            }
+        } catch (...) {
+            chars_.clear();
+            starts_.clear();
+            headers_.clear();
+            return false;
         }
-        return false;
+        return true;
     }
-    const C* Line() const { return line_; }
+
+    size_t Count() const { return starts_.size(); }
+    const C* Line(size_t i) const { return chars_.data() + starts_[i]; }
+    // Indexes of the lines that begin with '['.
+    const std::vector<uint32_t>& Headers() const { return headers_; }
 
 private:
-    const C* text_;
-    uint32_t length_;
-    bool report_;
-    uint32_t pos_ = 0;
-    C line_[kLineMax + 1] = {};
+    std::vector<C> chars_;
+    std::vector<uint32_t> starts_;
+    std::vector<uint32_t> headers_;
 };
 
 // Parses the section whose header the line equals (exact) or contains as a
 // case-sensitive substring (not exact) into the record. 1 when the section
 // was found, no '*' check failed and more than 15 item lines were counted.
+// The section begins at the first line that matches; a repeated matching
+// line does not end it, any other header does.
 template <class Record>
-int ParseSection(Record* rec, const typename RecordTraits<Record>::Char* text, uint32_t length,
+int ParseSection(Record* rec, const LineTable<typename RecordTraits<Record>::Char>& lines,
                  const typename RecordTraits<Record>::Char* header, bool exact,
-                 bool reportLongLines) {
+                 ParseContext* context) {
     using C = typename RecordTraits<Record>::Char;
-    LineReader<C> reader(text, length, reportLongLines);
-    bool found = false;
+    auto matches = [&](const C* line) {
+        return exact ? EqualNoCase(line, header) : Contains(line, header);
+    };
+    size_t first = lines.Count();
+    if (exact && header[0] == '[') {
+        // A whole-line match of a header that begins with '[' is a header line.
+        for (uint32_t h : lines.Headers())
+            if (matches(lines.Line(h))) {
+                first = h;
+                break;
+            }
+    } else {
+        for (size_t i = 0; i < lines.Count(); ++i)
+            if (matches(lines.Line(i))) {
+                first = i;
+                break;
+            }
+    }
+    if (first == lines.Count()) return 0;
     int items = 0;
-    while (reader.Next()) {
-        const C* line = reader.Line();
-        if (exact ? EqualNoCase(line, header) : Contains(line, header)) {
-            found = true;
-            continue;
-        }
-        if (!found) continue;
+    for (size_t i = first + 1; i < lines.Count(); ++i) {
+        const C* line = lines.Line(i);
+        if (matches(line)) continue;
         if (line[0] == '[') break;
         const int32_t code = TranslateItem(rec, line);
         if (code == kCodeMalformed)
-            ShowError(MessageText(line), "Parse Error!");
-        else if (SaveTranslated(rec, code) == kSaveChipCheckFailed)
+            Report(context, MessageText(line), "Parse Error!");
+        else if (SaveTranslated(rec, code, context) == kSaveChipCheckFailed)
             return 0;
         ++items;
     }
-    return found && items > 15 ? 1 : 0;
+    return items > 15 ? 1 : 0;
 }
 
 // Section choice after the model section: the generic sections in order,

@@ -445,6 +445,11 @@ int Run(std::vector<std::string> args) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // A console program: the libraries' messages (a missing or damaged
+    // database) are lines on standard error, never modal boxes that nobody
+    // at a terminal can click away. Set before the first flat call.
+    os::SetMessageOutput(os::MessageOutput::StandardError);
+
     std::vector<std::string> args(argv + 1, argv + argc);
     if (!args.empty() && (args[0] == "--help" || args[0] == "-h")) {
         std::printf("%s", kUsage);
