@@ -139,7 +139,7 @@ int CEnvParser::StartText(const char* text, uint32_t length) {
     auto exact = [&](const char* h) {
         return envdb::ParseSection(EnvData, lines, h, true, &context);
     };
-    if (!envdb::ParseGenericSections<_ENVIRONMENTDATA_>(exact))
+    if (!envdb::ParseGenericSections<_ENVIRONMENTDATA_>(lines, exact))
         context.Show("QuarnEnv database parse failed!");
     return 1;
 }
@@ -167,7 +167,7 @@ void CEnvParser::ReadCpuSection(const envdb::LineTable<char>& lines) {
     bool inSection = false;
     for (size_t i = 0; i < lines.Count(); ++i) {
         const char* line = lines.Line(i);
-        if (envdb::EqualNoCase(line, "[INTELCPUD4COREVOLTAGE]")) {
+        if (line[0] == '[' && envdb::EqualNoCase(line, "[INTELCPUD4COREVOLTAGE]")) {
             inSection = true;
             continue;
         }

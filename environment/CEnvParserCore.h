@@ -13,6 +13,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <set>
 #include <string>
 #include <type_traits>
@@ -195,6 +196,9 @@ template <class C> bool Contains(const C* haystack, const C* needle) {
         if (i == n) return true;
         if (*p == 0) return false;
     }
+}
+inline bool Contains(const char* haystack, const char* needle) {
+    return std::strstr(haystack, needle) != nullptr;
 }
 
 // Matches a key pattern at the start of a line, case-insensitively; '#' in the
@@ -578,27 +582,45 @@ public:
         headers_.clear();
         if (text == nullptr) length = 0;
         try {
-            C line[kLineMax + 1];
+            // The cleaned lines with their NULs never need more room than
+            // the text and one NUL: every CR LF makes room for its line's NUL.
+            chars_.resize(static_cast<size_t>(length) + 1);
+            C* const out = chars_.data();
+            size_t used = 0;
+            bool overLimit = false;
+            bool nul = false;
+            // One pass over each character: the line end (CR LF), the line
+            // limit (the rest of a long line is skipped), the comment, the
+            // spaces and tabs, and a NUL, which ends the line's text.
             for (uint32_t pos = 0; pos < length;) {
-                for (C& c : line)
-                    c = 0;
-                bool overLimit = false;
-                const uint32_t start = pos;
-                pos = GetLine(text, pos, length, line, &overLimit);
-                if (report != nullptr) {
-                    if (overLimit) report->Show(kTextLongLine);
-                    for (uint32_t k = start; k < pos; ++k)
-                        if (text[k] == 0) {
-                            report->Show(kTextNulCharacter);
-                            break;
-                        }
+                const size_t begin = used;
+                uint32_t raw = 0;
+                bool ended = false;
+                while (pos < length) {
+                    const C c = text[pos++];
+                    if (c == '\r' && pos < length && text[pos] == '\n') {
+                        ++pos;
+                        break;
+                    }
+                    if (c == 0) nul = true;
+                    if (raw == kLineMax) {
+                        overLimit = true;
+                        continue;
+                    }
+                    ++raw;
+                    if (c == 0 || c == ';')
+                        ended = true;
+                    else if (!ended && c != ' ' && c != '\t')
+                        out[used++] = c;
                 }
-                const size_t n = CleanLine(line);
-                if (n == 0) continue;
-                if (line[0] == '[') headers_.push_back(static_cast<uint32_t>(starts_.size()));
-                starts_.push_back(static_cast<uint32_t>(chars_.size()));
-                chars_.insert(chars_.end(), line, line + n + 1);
+                if (used == begin) continue;
+                if (out[begin] == '[') headers_.push_back(static_cast<uint32_t>(starts_.size()));
+                starts_.push_back(static_cast<uint32_t>(begin));
+                out[used++] = 0;
             }
+            chars_.resize(used);
+            if (report != nullptr && overLimit) report->Show(kTextLongLine);
+            if (report != nullptr && nul) report->Show(kTextNulCharacter);
         } catch (...) {
             chars_.clear();
             starts_.clear();
@@ -632,9 +654,10 @@ int ParseSection(Record* rec, const LineTable<typename RecordTraits<Record>::Cha
     auto matches = [&](const C* line) {
         return exact ? EqualNoCase(line, header) : Contains(line, header);
     };
+    // A whole-line match of a header that begins with '[' is a header line.
+    const bool bracketOnly = exact && header[0] == '[';
     size_t first = lines.Count();
-    if (exact && header[0] == '[') {
-        // A whole-line match of a header that begins with '[' is a header line.
+    if (bracketOnly) {
         for (uint32_t h : lines.Headers())
             if (matches(lines.Line(h))) {
                 first = h;
@@ -651,7 +674,7 @@ int ParseSection(Record* rec, const LineTable<typename RecordTraits<Record>::Cha
     int items = 0;
     for (size_t i = first + 1; i < lines.Count(); ++i) {
         const C* line = lines.Line(i);
-        if (matches(line)) continue;
+        if ((line[0] == '[' || !bracketOnly) && matches(line)) continue;
         if (line[0] == '[') break;
         const int32_t code = TranslateItem(rec, line);
         if (code == kCodeMalformed)
@@ -663,18 +686,40 @@ int ParseSection(Record* rec, const LineTable<typename RecordTraits<Record>::Cha
     return items > 15 ? 1 : 0;
 }
 
+// The number of a generic section header "[STANDARD.HWnnn]" (letters in any
+// case, nnn from 000 to 099), or -1 for any other line.
+template <class C> int GenericSectionNumber(const C* line) {
+    int ignored = 0;
+    const C* rest = MatchKey(line, "[STANDARD.HW0", 0, &ignored);
+    if (rest == nullptr) return -1;
+    const uint32_t tens = Unit(rest[0]);
+    const uint32_t ones = Unit(rest[1]);
+    if (tens < '0' || tens > '9' || ones < '0' || ones > '9' || rest[2] != ']' || rest[3] != 0)
+        return -1;
+    return static_cast<int>((tens - '0') * 10 + (ones - '0'));
+}
+
 // Section choice after the model section: the generic sections in order,
-// then the default. Returns 1 when one was accepted.
-template <class Record, class ParseFn> int ParseGenericSections(ParseFn parse) {
+// then the default. Returns 1 when one was accepted. Only the numbers that
+// head a section of the file are tried: a header the file lacks is never
+// found and stores nothing, so skipping it changes nothing.
+template <class Record, class ParseFn>
+int ParseGenericSections(const LineTable<typename RecordTraits<Record>::Char>& lines,
+                         ParseFn parse) {
     using C = typename RecordTraits<Record>::Char;
+    bool present[100] = {};
+    for (uint32_t h : lines.Headers()) {
+        const int n = GenericSectionNumber(lines.Line(h));
+        if (n >= 0) present[n] = true;
+    }
     // "[STANDARD.HW" + three digits + "]", widened to the file's characters.
     const char pattern[] = "[STANDARD.HW000]";
     C header[sizeof pattern];
     for (size_t k = 0; k < sizeof pattern; ++k)
         header[k] = static_cast<C>(pattern[k]);
     for (int i = 0; i < 100; ++i) {
-        header[12] = static_cast<C>('0' + i / 100);
-        header[13] = static_cast<C>('0' + i / 10 % 10);
+        if (!present[i]) continue;
+        header[13] = static_cast<C>('0' + i / 10);
         header[14] = static_cast<C>('0' + i % 10);
         if (parse(header)) return 1;
     }

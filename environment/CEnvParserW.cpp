@@ -112,7 +112,7 @@ int CEnvParserW::StartText(const char16_t* text, uint32_t length) {
         return envdb::ParseSection(EnvData, lines, h, true, &context);
     };
     if (exact(header.c_str())) return 1;
-    if (!envdb::ParseGenericSections<_ENVIRONMENTDATAW_>(exact))
+    if (!envdb::ParseGenericSections<_ENVIRONMENTDATAW_>(lines, exact))
         context.Show("QuarnEnv database parse failed!");
     return 1;
 }

@@ -35,7 +35,7 @@ std::vector<MessageCase> Cases() {
     return {
         {"a clean file", generic, {}},
         {"a long line after a model section too short to be used",
-         Section("[865PE-NEO]", {"FAN1Label=Model"}, 3) + LongLabel() + "\r\n" + generic,
+         Section("[865PE-NEO]", {"FAN1Label=Model"}, 3) + generic + LongLabel() + "\r\n",
          {kLong}},
         {"a long line after a model section rejected by its chip check",
          Section("[865PE-NEO]", {"HardwareMonitor_FAN_Chip=ITEIT8712F*"}) + LongLabel() +
