@@ -692,11 +692,15 @@ template <class C> int GenericSectionNumber(const C* line) {
     int ignored = 0;
     const C* rest = MatchKey(line, "[STANDARD.HW0", 0, &ignored);
     if (rest == nullptr) return -1;
-    const uint32_t tens = Unit(rest[0]);
-    const uint32_t ones = Unit(rest[1]);
-    if (tens < '0' || tens > '9' || ones < '0' || ones > '9' || rest[2] != ']' || rest[3] != 0)
-        return -1;
-    return static_cast<int>((tens - '0') * 10 + (ones - '0'));
+    int number = 0;
+    for (int k = 0; k < 2; ++k) {
+        // Each character is looked at only after the one before it was a
+        // digit: the line may end anywhere.
+        const uint32_t u = Unit(rest[k]);
+        if (u < '0' || u > '9') return -1;
+        number = number * 10 + static_cast<int>(u - '0');
+    }
+    return rest[2] == ']' && rest[3] == 0 ? number : -1;
 }
 
 // Section choice after the model section: the generic sections in order,

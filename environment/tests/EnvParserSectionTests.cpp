@@ -42,6 +42,7 @@ std::vector<SectionCase> SectionCases() {
         {"GenericNumbersEndAtNinetyNine", "W83627THF", "OTHER",
          Section("[STANDARD.HW100]", {"FAN1Label=Hundred"}) +
              Section("[STANDARD.HW001]x", {"FAN1Label=Trailing"}) +
+             Section("[STANDARD.HW0", {"FAN1Label=Cut"}) + Section("[STANDARD.HW04", {}) +
              Section("[Standard.Hw042]", {"FAN1Label=FortyTwo"}),
          "FortyTwo", 0},
         {"GenericSectionsInNumberOrder", "W83627THF", "OTHER",
