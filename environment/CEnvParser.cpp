@@ -201,6 +201,8 @@ int CEnvParser::SaveTranslated(_ENVIRONMENTDATA_* record, int32_t code) {
 }
 
 double CEnvParser::GetCpuD4VoltageByIni() {
+    // Without a CPU list nothing can match, whatever the processor says.
+    if (CpuItemCount == 0) return -1.0;
     CpuidRegs leaf1{};
     CpuidRegs leaf0{};
     if (!Cpuid().Query(1, leaf1) || !Cpuid().Query(0, leaf0)) return -1.0;

@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <set>
 #include <string>
 #include <type_traits>
@@ -377,7 +378,11 @@ int32_t TranslateItem(Record* rec, const typename RecordTraits<Record>::Char* li
     using C = typename RecordTraits<Record>::Char;
     int n = 0;
     const C* v = nullptr;
+    // Every key begins with a letter: one compare of the first letters
+    // passes over the keys that cannot match.
+    const uint32_t first = Fold(line[0]);
     auto key = [&](const char* pattern, int maxNumber) {
+        if (first != Fold(pattern[0])) return false;
         v = MatchKey(line, pattern, maxNumber, &n);
         return v != nullptr;
     };
@@ -577,52 +582,74 @@ public:
     // otherwise end its line's text without a word). False when there was
     // no room for the table.
     bool Build(const C* text, uint32_t length, ParseContext* report) {
-        chars_.clear();
+        chars_.reset();
         starts_.clear();
         headers_.clear();
         if (text == nullptr) length = 0;
         try {
             // The cleaned lines with their NULs never need more room than
             // the text and one NUL: every CR LF makes room for its line's NUL.
-            chars_.resize(static_cast<size_t>(length) + 1);
-            C* const out = chars_.data();
+            chars_.reset(new C[static_cast<size_t>(length) + 1]);
+            C* const out = chars_.get();
+            // Every line but the last ends with an LF: room for all of their
+            // starts at once, instead of growing the lists line by line.
+            size_t lineFeeds = 0;
+            for (const C* p = text; length > 0 && p < text + length &&
+                                    (p = Find(p, length - static_cast<size_t>(p - text), C('\n')));
+                 ++p)
+                ++lineFeeds;
+            starts_.reserve(lineFeeds + 1);
+            headers_.reserve(lineFeeds + 1);
             size_t used = 0;
             bool overLimit = false;
             bool nul = false;
-            // One pass over each character: the line end (CR LF), the line
-            // limit (the rest of a long line is skipped), the comment, the
-            // spaces and tabs, and a NUL, which ends the line's text.
             for (uint32_t pos = 0; pos < length;) {
-                const size_t begin = used;
-                uint32_t raw = 0;
-                bool ended = false;
-                while (pos < length) {
-                    const C c = text[pos++];
-                    if (c == '\r' && pos < length && text[pos] == '\n') {
-                        ++pos;
+                // The line ends at the first CR that an LF follows.
+                uint32_t end = pos;
+                uint32_t next = length;
+                for (;;) {
+                    const C* cr = Find(text + end, length - end, C('\r'));
+                    if (cr == nullptr) {
+                        end = length;
                         break;
                     }
-                    if (c == 0) nul = true;
-                    if (raw == kLineMax) {
-                        overLimit = true;
-                        continue;
+                    end = static_cast<uint32_t>(cr - text);
+                    if (end + 1 < length && text[end + 1] == '\n') {
+                        next = end + 2;
+                        break;
                     }
-                    ++raw;
-                    if (c == 0 || c == ';')
-                        ended = true;
-                    else if (!ended && c != ' ' && c != '\t')
-                        out[used++] = c;
+                    ++end;
                 }
+                // Its first kLineMax characters count; the rest is skipped.
+                // A NUL anywhere in it is a fault of the file, and ends the
+                // line's text, as a comment does.
+                uint32_t kept = end - pos;
+                if (kept > kLineMax) {
+                    overLimit = true;
+                    kept = kLineMax;
+                }
+                const C* line = text + pos;
+                if (Find(line, end - pos, C(0)) != nullptr) nul = true;
+                if (const C* z = Find(line, kept, C(0))) kept = static_cast<uint32_t>(z - line);
+                if (const C* c = Find(line, kept, C(';'))) kept = static_cast<uint32_t>(c - line);
+                const size_t begin = used;
+                if (Find(line, kept, C(' ')) == nullptr && Find(line, kept, C('\t')) == nullptr) {
+                    std::memcpy(out + used, line, kept * sizeof(C));
+                    used += kept;
+                } else {
+                    for (uint32_t k = 0; k < kept; ++k)
+                        if (line[k] != ' ' && line[k] != '\t') out[used++] = line[k];
+                }
+                pos = next;
                 if (used == begin) continue;
                 if (out[begin] == '[') headers_.push_back(static_cast<uint32_t>(starts_.size()));
                 starts_.push_back(static_cast<uint32_t>(begin));
                 out[used++] = 0;
             }
-            chars_.resize(used);
             if (report != nullptr && overLimit) report->Show(kTextLongLine);
             if (report != nullptr && nul) report->Show(kTextNulCharacter);
         } catch (...) {
-            chars_.clear();
+            chars_.reset();
             starts_.clear();
             headers_.clear();
             return false;
@@ -631,12 +658,23 @@ public:
     }
 
     size_t Count() const { return starts_.size(); }
-    const C* Line(size_t i) const { return chars_.data() + starts_[i]; }
+    const C* Line(size_t i) const { return chars_.get() + starts_[i]; }
     // Indexes of the lines that begin with '['.
     const std::vector<uint32_t>& Headers() const { return headers_; }
 
 private:
-    std::vector<C> chars_;
+    // The first c among n characters, or null.
+    static const C* Find(const C* p, size_t n, C c) {
+        if constexpr (sizeof(C) == 1) {
+            return static_cast<const C*>(std::memchr(p, static_cast<unsigned char>(c), n));
+        } else {
+            for (size_t i = 0; i < n; ++i)
+                if (p[i] == c) return p + i;
+            return nullptr;
+        }
+    }
+
+    std::unique_ptr<C[]> chars_;
     std::vector<uint32_t> starts_;
     std::vector<uint32_t> headers_;
 };

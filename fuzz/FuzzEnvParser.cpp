@@ -1,5 +1,5 @@
 // The board database parser on arbitrary bytes, 8-bit and UTF-16. Message
-// boxes go nowhere; the board model and the CPU brand are fixed texts, so a
+// boxes go nowhere (each text at most once per parse); the board model and the CPU brand are fixed texts, so a
 // run costs no BIOS reads and the seeds can name a section that fits.
 #include "environment/CEnvParser.h"
 #include "fuzz/FuzzTargets.h"
@@ -7,13 +7,23 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace {
 
+// Messages go nowhere; each parse shows a text at most once.
 class QuietOs : public os::COsServices {
 public:
-    void ShowMessage(const std::string&, const std::string&) override {}
+    void ShowMessage(const std::string& text, const std::string& caption) override {
+        const std::string key = caption + '\n' + text;
+        for (const std::string& k : shown_)
+            FuzzCheck(k != key, "a message shown twice in one parse");
+        shown_.push_back(key);
+    }
+
+private:
+    std::vector<std::string> shown_;
 };
 
 // The model of the seeds' own section.
