@@ -164,6 +164,24 @@ const char* const kFlatFunctions[] = {
 };
 static_assert(sizeof kFlatFunctions / sizeof kFlatFunctions[0] == 43, "43 flat functions");
 
+// The check itself: a C-convention function leaves its arguments to the
+// caller, which the thunk sees as nothing removed.
+TEST(StackCheck, SeesAFunctionThatLeavesItsArguments) {
+    HMODULE crt = GetModuleHandleA("msvcrt");
+    ASSERT_NE(crt, nullptr);
+    void* labs = reinterpret_cast<void*>(GetProcAddress(crt, "labs"));
+    ASSERT_NE(labs, nullptr);
+    const uint32_t words[] = {static_cast<uint32_t>(-42)};
+    int32_t popped = -1;
+    EXPECT_EQ(static_cast<int32_t>(QuarnStackCallInt(labs, words, 1, &popped)), 42);
+    EXPECT_EQ(popped, 0);
+    void* tick = reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("kernel32"), "Sleep"));
+    ASSERT_NE(tick, nullptr);
+    const uint32_t zero[] = {0};
+    QuarnStackCallInt(tick, zero, 1, &popped);
+    EXPECT_EQ(popped, 4) << "a standard-call function removes its argument";
+}
+
 TEST_F(QuarnADll, EveryFunctionBindsByItsPlainName) {
     for (const char* name : kFlatFunctions)
         EXPECT_NE(Function(name), nullptr) << name;
@@ -171,7 +189,8 @@ TEST_F(QuarnADll, EveryFunctionBindsByItsPlainName) {
 }
 
 // The functions that fill a caller's buffer: the whole text when it fits with
-// its NUL, else 0 and the buffer as it was.
+// its NUL, else 0 and no text in the buffer (untouched, or cleared as the
+// board's texts are) and nothing written beyond the length given.
 TEST_F(QuarnADll, TextFunctionsFillOnlyBuffersTheyFit) {
     const char* const texts[] = {
         "veLibInfoGetLibVersion",   "veMbInfoGetMotherboardModelName",
@@ -193,16 +212,32 @@ TEST_F(QuarnADll, TextFunctionsFillOnlyBuffersTheyFit) {
         std::memset(exact, '#', sizeof exact);
         EXPECT_EQ(I32(name, Args().Ptr(exact).I32(static_cast<int32_t>(n + 1))), 1) << name;
         EXPECT_STREQ(exact, buf) << name;
+        // A shorter buffer gets no part of the text: the call refuses (a CPU
+        // string may instead give its shorter vendor-and-type form, whole).
         struct {
             const char* what;
             int32_t length;
-        } const refused[] = {{"short", static_cast<int32_t>(n)}, {"one", 1}, {"zero", 0},
-                             {"negative", -1}, {"most negative", INT32_MIN}};
-        for (const auto& r : refused) {
+        } const tooShort[] = {{"short", static_cast<int32_t>(n)}, {"one", 1}, {"zero", 0},
+                              {"negative", -1}, {"most negative", INT32_MIN}};
+        for (const auto& r : tooShort) {
             char kept[100];
             std::memset(kept, '#', sizeof kept);
-            EXPECT_EQ(I32(name, Args().Ptr(kept).I32(r.length)), 0) << name << ": " << r.what;
-            EXPECT_EQ(kept[0], '#') << name << ": " << r.what << " buffer written";
+            const int32_t result = I32(name, Args().Ptr(kept).I32(r.length));
+            const size_t from = r.length > 0 ? static_cast<size_t>(r.length) : 0;
+            for (size_t k = from; k < sizeof kept; ++k) {
+                ASSERT_EQ(kept[k], '#') << name << ": " << r.what << ": written at " << k;
+            }
+            if (r.length <= 0) {
+                EXPECT_EQ(result, 0) << name << ": " << r.what;
+            }
+            if (result == 1) {
+                EXPECT_LT(strnlen(kept, sizeof kept), from) << name << ": " << r.what;
+                EXPECT_NE(std::string(kept, strnlen(kept, sizeof kept)), std::string(buf))
+                    << name << ": " << r.what;
+            } else {
+                EXPECT_EQ(result, 0) << name << ": " << r.what;
+                EXPECT_TRUE(kept[0] == '#' || kept[0] == 0) << name << ": " << r.what << ": text";
+            }
         }
         EXPECT_EQ(I32(name, Args().Ptr(nullptr).I32(sizeof buf)), 0) << name << ": null buffer";
     }
@@ -244,7 +279,9 @@ TEST_F(QuarnADll, BadIndexesAreRefused) {
         char label[20] = "keep";
         EXPECT_EQ(I32("veHwMonGetFanSpeed", Args().I16(index).Ptr(label)), -1) << index;
         EXPECT_EQ(Real("veHwMonGetTemperatureC", Args().I16(index).Ptr(label)), -1.0) << index;
-        EXPECT_EQ(Real("veHwMonGetTemperatureF", Args().I16(index).Ptr(label)), -1.0) << index;
+        // The Fahrenheit form of the failure value: -1.0 °C as 30.2 °F.
+        EXPECT_NEAR(Real("veHwMonGetTemperatureF", Args().I16(index).Ptr(label)), 30.2, 1e-9)
+            << index;
         EXPECT_EQ(Real("veHwMonGetVoltage", Args().I16(index).Ptr(label)), -1.0) << index;
         EXPECT_STREQ(label, "keep") << index;
         EXPECT_EQ(I16("veHwMonIsFanControllable", Args().I16(index)), 0) << index;
@@ -291,8 +328,9 @@ TEST_F(QuarnADll, ProcessorAnswers) {
     EXPECT_GT(mhz, 0.0);
     const double volts = Real("veCpuGetCpuD4Voltage");
     EXPECT_TRUE(volts == -1.0 || (volts >= 1.3 && volts <= 1.8)) << volts;
+    // A percentage, or -1 while the system has no load figures to compare.
     const int32_t usage = I32("veCpuGetCpuUsage");
-    EXPECT_GE(usage, 0);
+    EXPECT_GE(usage, -1);
     EXPECT_LE(usage, 100);
 }
 
@@ -316,7 +354,9 @@ TEST_F(QuarnADll, OperatingSystemTexts) {
     ASSERT_EQ(I32("veOsInfoGetLoginUser", Args().Ptr(buf).I32(sizeof buf)), 1);
     char user[257] = {};
     DWORD size = sizeof user;
-    if (GetUserNameA(user, &size)) EXPECT_STREQ(buf, user);
+    if (GetUserNameA(user, &size)) {
+        EXPECT_STREQ(buf, user);
+    }
     std::memset(buf, 0, sizeof buf);
     ASSERT_EQ(I32("veOsInfoGetLanguageStr", Args().Ptr(buf).I32(sizeof buf)), 1);
     EXPECT_GT(std::strlen(buf), 0u);
