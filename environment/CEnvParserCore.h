@@ -591,56 +591,25 @@ public:
             // the text and one NUL: every CR LF makes room for its line's NUL.
             chars_.reset(new C[static_cast<size_t>(length) + 1]);
             C* const out = chars_.get();
-            // Every line but the last ends with an LF: room for all of their
-            // starts at once, instead of growing the lists line by line.
-            size_t lineFeeds = 0;
-            for (const C* p = text; length > 0 && p < text + length &&
-                                    (p = Find(p, length - static_cast<size_t>(p - text), C('\n')));
-                 ++p)
-                ++lineFeeds;
-            starts_.reserve(lineFeeds + 1);
-            headers_.reserve(lineFeeds + 1);
+            // Room for the line lists at once, instead of growing them line
+            // by line: every line but the last ends with an LF (counted
+            // where the C library can count them), or a guess.
+            size_t lines = length / 32 + 1;
+            if constexpr (sizeof(C) == 1) {
+                lines = 1;
+                for (const C* p = text; length > 0 && p < text + length &&
+                                        (p = Find(p, length - static_cast<size_t>(p - text), '\n'));
+                     ++p)
+                    ++lines;
+            }
+            starts_.reserve(lines);
+            headers_.reserve(lines);
             size_t used = 0;
             bool overLimit = false;
             bool nul = false;
             for (uint32_t pos = 0; pos < length;) {
-                // The line ends at the first CR that an LF follows.
-                uint32_t end = pos;
-                uint32_t next = length;
-                for (;;) {
-                    const C* cr = Find(text + end, length - end, C('\r'));
-                    if (cr == nullptr) {
-                        end = length;
-                        break;
-                    }
-                    end = static_cast<uint32_t>(cr - text);
-                    if (end + 1 < length && text[end + 1] == '\n') {
-                        next = end + 2;
-                        break;
-                    }
-                    ++end;
-                }
-                // Its first kLineMax characters count; the rest is skipped.
-                // A NUL anywhere in it is a fault of the file, and ends the
-                // line's text, as a comment does.
-                uint32_t kept = end - pos;
-                if (kept > kLineMax) {
-                    overLimit = true;
-                    kept = kLineMax;
-                }
-                const C* line = text + pos;
-                if (Find(line, end - pos, C(0)) != nullptr) nul = true;
-                if (const C* z = Find(line, kept, C(0))) kept = static_cast<uint32_t>(z - line);
-                if (const C* c = Find(line, kept, C(';'))) kept = static_cast<uint32_t>(c - line);
                 const size_t begin = used;
-                if (Find(line, kept, C(' ')) == nullptr && Find(line, kept, C('\t')) == nullptr) {
-                    std::memcpy(out + used, line, kept * sizeof(C));
-                    used += kept;
-                } else {
-                    for (uint32_t k = 0; k < kept; ++k)
-                        if (line[k] != ' ' && line[k] != '\t') out[used++] = line[k];
-                }
-                pos = next;
+                pos = SplitLine(text, length, pos, out, &used, &overLimit, &nul);
                 if (used == begin) continue;
                 if (out[begin] == '[') headers_.push_back(static_cast<uint32_t>(starts_.size()));
                 starts_.push_back(static_cast<uint32_t>(begin));
@@ -663,6 +632,79 @@ public:
     const std::vector<uint32_t>& Headers() const { return headers_; }
 
 private:
+    // Reads the line at pos, appends its cleaned text to out at *used and
+    // returns the position after its CR LF. The rules: the line ends at the
+    // first CR that an LF follows; its first kLineMax characters count and
+    // the rest is skipped (*overLimit); the text ends at a NUL (*nul, a fault
+    // of the file) or at ';'; spaces and tabs go.
+    static uint32_t SplitLine(const C* text, uint32_t length, uint32_t pos, C* out, size_t* used,
+                              bool* overLimit, bool* nul) {
+        if constexpr (sizeof(C) == 1) {
+            // 8-bit text: the C library's character search does the scanning.
+            uint32_t end = pos;
+            uint32_t next = length;
+            for (;;) {
+                const C* cr = Find(text + end, length - end, '\r');
+                if (cr == nullptr) {
+                    end = length;
+                    break;
+                }
+                end = static_cast<uint32_t>(cr - text);
+                if (end + 1 < length && text[end + 1] == '\n') {
+                    next = end + 2;
+                    break;
+                }
+                ++end;
+            }
+            uint32_t kept = end - pos;
+            if (kept > kLineMax) {
+                *overLimit = true;
+                kept = kLineMax;
+            }
+            const C* line = text + pos;
+            if (Find(line, end - pos, 0) != nullptr) *nul = true;
+            if (const C* z = Find(line, kept, 0)) kept = static_cast<uint32_t>(z - line);
+            if (const C* c = Find(line, kept, ';')) kept = static_cast<uint32_t>(c - line);
+            if (Find(line, kept, ' ') == nullptr && Find(line, kept, '\t') == nullptr) {
+                std::memcpy(out + *used, line, kept);
+                *used += kept;
+            } else {
+                for (uint32_t k = 0; k < kept; ++k)
+                    if (line[k] != ' ' && line[k] != '\t') out[(*used)++] = line[k];
+            }
+            return next;
+        } else {
+            // 16-bit text: one pass, and one compare for most characters
+            // (everything above ';' is none of the special ones).
+            uint32_t raw = 0;
+            bool ended = false;
+            while (pos < length) {
+                const C c = text[pos++];
+                if (c > ';') {
+                    if (raw == kLineMax) {
+                        *overLimit = true;
+                    } else {
+                        ++raw;
+                        if (!ended) out[(*used)++] = c;
+                    }
+                    continue;
+                }
+                if (c == '\r' && pos < length && text[pos] == '\n') return pos + 1;
+                if (c == 0) *nul = true;
+                if (raw == kLineMax) {
+                    *overLimit = true;
+                    continue;
+                }
+                ++raw;
+                if (c == 0 || c == ';')
+                    ended = true;
+                else if (!ended && c != ' ' && c != '\t')
+                    out[(*used)++] = c;
+            }
+            return length;
+        }
+    }
+
     // The first c among n characters, or null.
     static const C* Find(const C* p, size_t n, C c) {
         if constexpr (sizeof(C) == 1) {
