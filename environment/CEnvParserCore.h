@@ -182,7 +182,8 @@ template <class C> size_t Length(const C* s) {
 // Whole-text compare, letters case-folded.
 template <class C, class D> bool EqualNoCase(const C* a, const D* b) {
     for (;; ++a, ++b) {
-        if (Fold(*a) != Fold(*b)) return false;
+        // Characters that are equal as they stand need no folding.
+        if (Unit(*a) != Unit(*b) && Fold(*a) != Fold(*b)) return false;
         if (*a == 0) return true;
     }
 }
@@ -212,7 +213,8 @@ const C* MatchKey(const C* line, const char* pattern, int maxNumber, int* number
             const uint32_t u = Unit(*line);
             if (u < '1' || u > static_cast<uint32_t>('0' + maxNumber)) return nullptr;
             *number = static_cast<int>(u - '0');
-        } else if (Fold(*line) != Fold(*pattern)) {
+        } else if (Unit(*line) != Unit(*pattern) && Fold(*line) != Fold(*pattern)) {
+            // Characters equal as they stand need no folding.
             return nullptr;
         }
     }
@@ -382,7 +384,8 @@ int32_t TranslateItem(Record* rec, const typename RecordTraits<Record>::Char* li
     // passes over the keys that cannot match.
     const uint32_t first = Fold(line[0]);
     auto key = [&](const char* pattern, int maxNumber) {
-        if (first != Fold(pattern[0])) return false;
+        // Every key begins with a capital letter: | 0x20 is its lower case.
+        if (first != (Unit(pattern[0]) | 0x20u)) return false;
         v = MatchKey(line, pattern, maxNumber, &n);
         return v != nullptr;
     };
