@@ -297,6 +297,8 @@ TEST_F(QuarnADll, FanDutyAndModes) {
     EXPECT_EQ(I16("veHwMonGetMaxDuty"), 255);
     EXPECT_EQ(I16("veHwMonSetFanSpeed", Args().I16(1).I16(200)), 1);
     EXPECT_EQ(I16("veHwMonSetFanSpeed", Args().I16(1).I16(-1)), 0) << "a negative duty";
+    EXPECT_EQ(I16("veHwMonSetFanSpeed", Args().I16(1).I16(256)), 1)
+        << "a duty above full scale drives the fan at full scale";
     EXPECT_EQ(I16("veHwMonSetFanSpeed", Args().I16(1).I16(255)), 1);
     const int32_t mode = I32("veHwMonGetFanMode", Args().I16(1));
     EXPECT_GE(mode, 0);
