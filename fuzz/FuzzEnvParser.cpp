@@ -1,6 +1,7 @@
 // The board database parser on arbitrary bytes, 8-bit and UTF-16. Message
-// boxes go nowhere (each text at most once per parse); the board model and the CPU brand are fixed texts, so a
-// run costs no BIOS reads and the seeds can name a section that fits.
+// boxes go nowhere (each text at most once per parse); the board model and
+// the CPU brand are fixed texts, so a run costs no BIOS reads and the seeds
+// can name a section that fits.
 #include "environment/CEnvParser.h"
 #include "fuzz/FuzzTargets.h"
 #include "os/Os.h"

@@ -12,6 +12,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -101,9 +102,24 @@ protected:
         SetEnvironmentVariableA("QUARN_SIM_BOARD", "default");
         dll_ = LoadLibraryA("QuarnA");
     }
+    // The libraries keep their code loaded while a thread of theirs still
+    // runs (a smart fan worker's last log line), and then unload themselves:
+    // the suite leaves the process only when QuarnEnvA and QuarnHwA are gone,
+    // which must happen within a few seconds, so that the next test loads
+    // QuarnHwA afresh.
     static void TearDownTestSuite() {
         if (dll_ != nullptr) FreeLibrary(dll_);
         dll_ = nullptr;
+        const DWORD start = GetTickCount();
+        while (
+            (GetModuleHandleA("QuarnEnvA") != nullptr || GetModuleHandleA("QuarnHwA") != nullptr) &&
+            GetTickCount() - start < 10000)
+            Sleep(50);
+        if (GetModuleHandleA("QuarnEnvA") != nullptr || GetModuleHandleA("QuarnHwA") != nullptr)
+            ADD_FAILURE() << "QuarnEnvA or QuarnHwA still loaded 10 s after QuarnA was freed";
+        else
+            std::printf("the libraries unloaded %lu ms after QuarnA was freed\n",
+                        static_cast<unsigned long>(GetTickCount() - start));
     }
     void SetUp() override { ASSERT_NE(dll_, nullptr) << "QuarnA: error " << GetLastError(); }
 
@@ -148,19 +164,49 @@ protected:
 HMODULE QuarnADll::dll_ = nullptr;
 
 const char* const kFlatFunctions[] = {
-    "veLibInfoIsDriverReady", "veLibInfoGetLibVersion", "veMbInfoGetMotherboardModelName",
-    "veMbInfoGetMotherboardModelVersion", "veMbInfoGetMotherboardModelDate",
-    "veMbInfoIsVeltoModel", "veMbInfoGetFanHwMonitorChip", "veMbInfoGetTemperatureHwMonitorChip",
-    "veMbInfoGetVoltageHwMonitorChip", "veHwMonGetFanSpeed", "veHwMonGetTemperatureC",
-    "veHwMonGetTemperatureF", "veHwMonGetVoltage", "veHwMonIsFanControllable",
-    "veHwMonIsFanControllableIni", "veHwMonSetFanSpeed", "veHwMonGetMaxDuty", "veHwMonGetFanMode",
-    "veHwMonSetFanMode", "veHwMonRestoreFanModes", "veHwMonFanSmartModeEnter",
-    "veHwMonFanSmartModeExit", "veCpuGetCpuRealSpeed", "veCpuGetCpuString", "veCpuGetCpuCodeName",
-    "veCpuGetCpuBrandName", "veCpuGetCpuD4Voltage", "veCpuGetCpuUsage", "veOsInfoGetLoginUser",
-    "veOsInfoGetPlatformStr", "veOsInfoGetPlatformVerStr", "veOsInfoGetLanguageStr",
-    "veOsInfoIsNT", "veChipsetGetVendor", "veChipsetGetSBType", "veChipsetGetIDString",
-    "veChipsetGetGpioBaseAddr", "veChipsetGetAcpiBaseAddr", "veChipsetGetSmbusBaseAddr",
-    "veSmBusReadByte", "veSmBusWriteByte", "vePciReadConfigDword", "vePciWriteConfigDword",
+    "veLibInfoIsDriverReady",
+    "veLibInfoGetLibVersion",
+    "veMbInfoGetMotherboardModelName",
+    "veMbInfoGetMotherboardModelVersion",
+    "veMbInfoGetMotherboardModelDate",
+    "veMbInfoIsVeltoModel",
+    "veMbInfoGetFanHwMonitorChip",
+    "veMbInfoGetTemperatureHwMonitorChip",
+    "veMbInfoGetVoltageHwMonitorChip",
+    "veHwMonGetFanSpeed",
+    "veHwMonGetTemperatureC",
+    "veHwMonGetTemperatureF",
+    "veHwMonGetVoltage",
+    "veHwMonIsFanControllable",
+    "veHwMonIsFanControllableIni",
+    "veHwMonSetFanSpeed",
+    "veHwMonGetMaxDuty",
+    "veHwMonGetFanMode",
+    "veHwMonSetFanMode",
+    "veHwMonRestoreFanModes",
+    "veHwMonFanSmartModeEnter",
+    "veHwMonFanSmartModeExit",
+    "veCpuGetCpuRealSpeed",
+    "veCpuGetCpuString",
+    "veCpuGetCpuCodeName",
+    "veCpuGetCpuBrandName",
+    "veCpuGetCpuD4Voltage",
+    "veCpuGetCpuUsage",
+    "veOsInfoGetLoginUser",
+    "veOsInfoGetPlatformStr",
+    "veOsInfoGetPlatformVerStr",
+    "veOsInfoGetLanguageStr",
+    "veOsInfoIsNT",
+    "veChipsetGetVendor",
+    "veChipsetGetSBType",
+    "veChipsetGetIDString",
+    "veChipsetGetGpioBaseAddr",
+    "veChipsetGetAcpiBaseAddr",
+    "veChipsetGetSmbusBaseAddr",
+    "veSmBusReadByte",
+    "veSmBusWriteByte",
+    "vePciReadConfigDword",
+    "vePciWriteConfigDword",
 };
 static_assert(sizeof kFlatFunctions / sizeof kFlatFunctions[0] == 43, "43 flat functions");
 
@@ -193,12 +239,18 @@ TEST_F(QuarnADll, EveryFunctionBindsByItsPlainName) {
 // board's texts are) and nothing written beyond the length given.
 TEST_F(QuarnADll, TextFunctionsFillOnlyBuffersTheyFit) {
     const char* const texts[] = {
-        "veLibInfoGetLibVersion",   "veMbInfoGetMotherboardModelName",
-        "veMbInfoGetMotherboardModelVersion", "veMbInfoGetMotherboardModelDate",
-        "veCpuGetCpuString",        "veCpuGetCpuCodeName",
-        "veCpuGetCpuBrandName",     "veOsInfoGetLoginUser",
-        "veOsInfoGetPlatformStr",   "veOsInfoGetPlatformVerStr",
-        "veOsInfoGetLanguageStr",   "veChipsetGetIDString",
+        "veLibInfoGetLibVersion",
+        "veMbInfoGetMotherboardModelName",
+        "veMbInfoGetMotherboardModelVersion",
+        "veMbInfoGetMotherboardModelDate",
+        "veCpuGetCpuString",
+        "veCpuGetCpuCodeName",
+        "veCpuGetCpuBrandName",
+        "veOsInfoGetLoginUser",
+        "veOsInfoGetPlatformStr",
+        "veOsInfoGetPlatformVerStr",
+        "veOsInfoGetLanguageStr",
+        "veChipsetGetIDString",
     };
     for (const char* name : texts) {
         char buf[100] = {};
@@ -217,8 +269,11 @@ TEST_F(QuarnADll, TextFunctionsFillOnlyBuffersTheyFit) {
         struct {
             const char* what;
             int32_t length;
-        } const tooShort[] = {{"short", static_cast<int32_t>(n)}, {"one", 1}, {"zero", 0},
-                              {"negative", -1}, {"most negative", INT32_MIN}};
+        } const tooShort[] = {{"short", static_cast<int32_t>(n)},
+                              {"one", 1},
+                              {"zero", 0},
+                              {"negative", -1},
+                              {"most negative", INT32_MIN}};
         for (const auto& r : tooShort) {
             char kept[100];
             std::memset(kept, '#', sizeof kept);
@@ -382,8 +437,7 @@ TEST_F(QuarnADll, ChipsetSmBusAndPci) {
     EXPECT_EQ(I16("vePciWriteConfigDword", Args().U8(0).U8(31).U8(0).U8(0xE4).I32(before)), 1);
 
     uint8_t value = 0;
-    const int16_t read =
-        I16("veSmBusReadByte", Args().U8(0xA0).U8(2).Ptr(&value));
+    const int16_t read = I16("veSmBusReadByte", Args().U8(0xA0).U8(2).Ptr(&value));
     EXPECT_EQ(read, 1);
     EXPECT_EQ(value, 0x07) << "the memory module's SPD: DDR SDRAM";
     EXPECT_EQ(I16("veSmBusReadByte", Args().U8(0xA0).U8(2).Ptr(nullptr)), 0);

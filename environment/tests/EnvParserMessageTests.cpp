@@ -9,8 +9,10 @@ using namespace envtest;
 const char* const kLong = ": The line word is over the limit!";
 const char* const kNoSection = ": QuarnEnv database parse failed!";
 const char* const kNul = ": QuarnEnv database holds a NUL character!";
-const char* const kFan1Mode = ": The fan 1 mode default setting cannot match the hardware monitor chip!";
-const char* const kFan2Mode = ": The fan 2 mode default setting cannot match the hardware monitor chip!";
+const char* const kFan1Mode =
+    ": The fan 1 mode default setting cannot match the hardware monitor chip!";
+const char* const kFan2Mode =
+    ": The fan 2 mode default setting cannot match the hardware monitor chip!";
 
 std::string LongLabel() {
     return "FAN3Label=" + std::string(300, 'w');
@@ -38,12 +40,13 @@ std::vector<MessageCase> Cases() {
          Section("[865PE-NEO]", {"FAN1Label=Model"}, 3) + generic + LongLabel() + "\r\n",
          {kLong}},
         {"a long line after a model section rejected by its chip check",
-         Section("[865PE-NEO]", {"HardwareMonitor_FAN_Chip=ITEIT8712F*"}) + LongLabel() +
-             "\r\n" + generic,
+         Section("[865PE-NEO]", {"HardwareMonitor_FAN_Chip=ITEIT8712F*"}) + LongLabel() + "\r\n" +
+             generic,
          {kLong}},
         {"a long line before every section", LongLabel() + "\r\n" + generic, {kLong}},
         {"a long line in a section never looked at",
-         generic + Section("[OTHER-BOARD]", {LongLabel()}), {kLong}},
+         generic + Section("[OTHER-BOARD]", {LongLabel()}),
+         {kLong}},
         {"2,000 long lines", Repeat(LongLabel(), 2000) + generic, {kLong}},
         {"the same parse error in two sections",
          Section("[865PE-NEO]", {"Temp1Offset=123"}, 3) +
@@ -56,9 +59,9 @@ std::vector<MessageCase> Cases() {
          [] {
              std::string out;
              for (const char* h : {"[STANDARD.HW000]", "[STANDARD.HW001]", "[STANDARD.HW002]"})
-                 out += Crlf({h, "HardwareMonitor_FAN_Chip=WinbondW83627THF",
-                              "FAN1_D4_Mode=ITEOnOff", "FAN2_D4_Mode=ITEOnOff",
-                              "FAN1_D4_Mode=ITEOnOff"});
+                 out +=
+                     Crlf({h, "HardwareMonitor_FAN_Chip=WinbondW83627THF", "FAN1_D4_Mode=ITEOnOff",
+                           "FAN2_D4_Mode=ITEOnOff", "FAN1_D4_Mode=ITEOnOff"});
              return out + Section("[STANDARD.DEFAULT]", {"FAN1Label=Default"});
          }(),
          {kFan1Mode, kFan2Mode}},

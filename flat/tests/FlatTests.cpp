@@ -73,8 +73,7 @@ TEST_F(FlatTest, ReadingsAndFanCommandsByOneBasedIndex) {
     machine_->Clock().Advance(5000);
     EXPECT_LT(veHwMonGetFanSpeed(1, nullptr), rpm * 0.7);
     EXPECT_EQ(veHwMonSetFanSpeed(1, 255), 1);
-    EXPECT_EQ(veHwMonFanSmartModeEnter(1, 1, 30, 80, 2, nullptr, 2, 3), 0)
-        << "no step table";
+    EXPECT_EQ(veHwMonFanSmartModeEnter(1, 1, 30, 80, 2, nullptr, 2, 3), 0) << "no step table";
     EXPECT_EQ(veChipsetGetVendor(), 0x30000);
     uint32_t id = 0;
     ASSERT_EQ(vePciReadConfigDword(0, 31, 0, 0, &id), 1);
@@ -85,8 +84,8 @@ TEST_F(FlatTest, ReadingsAndFanCommandsByOneBasedIndex) {
 // label alone; under the sanitizers this also shows that nothing outside the
 // record is touched.
 TEST_F(FlatTest, BadIndexesReadAndSetNothing) {
-    for (int16_t index : {int16_t(0), int16_t(-1), int16_t(6), int16_t(99), int16_t(-32768),
-                          int16_t(32767)}) {
+    for (int16_t index :
+         {int16_t(0), int16_t(-1), int16_t(6), int16_t(99), int16_t(-32768), int16_t(32767)}) {
         char label[20] = "keep";
         EXPECT_EQ(veHwMonGetFanSpeed(index, label), -1) << index;
         EXPECT_EQ(veHwMonGetTemperatureC(index, label), -1.0) << index;
