@@ -70,7 +70,7 @@ bool ReadCpuLine(const char* line, _CPUVOLTAGEITEM_& item) {
 
 } // namespace
 
-CEnvParser::CEnvParser() : EnvData(nullptr), CpuItemCount(0), CpuItems{}, reportLongLines_(false) {}
+CEnvParser::CEnvParser() : EnvData(nullptr), CpuItemCount(0), CpuItems{} {}
 
 CEnvParser::~CEnvParser() {
     for (_CPUVOLTAGEITEM_*& item : CpuItems) {
@@ -120,19 +120,27 @@ int CEnvParser::StartText(const char* text, uint32_t length) {
     Reset();
     if (EnvData == nullptr) return 0;
 
-    reportLongLines_ = true;
-    ParseCpu(text, length);
-    reportLongLines_ = false;
+    // The text is split once; the faults of the text itself are reported
+    // while it is split, each message once for the whole parse.
+    envdb::ParseContext context;
+    envdb::LineTable<char> lines;
+    if (!lines.Build(text, length, &context)) {
+        context.Show("Read File failed!");
+        return 1;
+    }
+    ReadCpuSection(lines);
 
     char model[64] = {};
     if (!envdb::ModelName(model, sizeof model)) std::memset(model, 0, sizeof model);
     model[sizeof model - 1] = 0;
     const std::string header = "[" + std::string(model) + "]";
-    if (Parse(text, length, header.c_str(), 0)) return 1;
+    if (envdb::ParseSection(EnvData, lines, header.c_str(), false, &context)) return 1;
 
-    auto exact = [&](const char* h) { return Parse(text, length, h, 1); };
-    if (!envdb::ParseGenericSections<_ENVIRONMENTDATA_>(exact))
-        envdb::ShowError("QuarnEnv database parse failed!");
+    auto exact = [&](const char* h) {
+        return envdb::ParseSection(EnvData, lines, h, true, &context);
+    };
+    if (!envdb::ParseGenericSections<_ENVIRONMENTDATA_>(lines, exact))
+        context.Show("QuarnEnv database parse failed!");
     return 1;
 }
 
@@ -142,16 +150,24 @@ _ENVIRONMENTDATA_* CEnvParser::ReadEnvData() {
 
 int CEnvParser::Parse(const char* text, uint32_t length, const char* header, int mode) {
     if (EnvData == nullptr || header == nullptr || (text == nullptr && length != 0)) return 0;
-    return envdb::ParseSection(EnvData, text, length, header, mode != 0, reportLongLines_);
+    envdb::ParseContext context;
+    envdb::LineTable<char> lines;
+    if (!lines.Build(text, length, nullptr)) return 0;
+    return envdb::ParseSection(EnvData, lines, header, mode != 0, &context);
 }
 
 int CEnvParser::ParseCpu(const char* text, uint32_t length) {
     if (text == nullptr) return 1;
-    envdb::LineReader<char> reader(text, length, reportLongLines_);
+    envdb::LineTable<char> lines;
+    if (lines.Build(text, length, nullptr)) ReadCpuSection(lines);
+    return 1;
+}
+
+void CEnvParser::ReadCpuSection(const envdb::LineTable<char>& lines) {
     bool inSection = false;
-    while (reader.Next()) {
-        const char* line = reader.Line();
-        if (envdb::EqualNoCase(line, "[INTELCPUD4COREVOLTAGE]")) {
+    for (size_t i = 0; i < lines.Count(); ++i) {
+        const char* line = lines.Line(i);
+        if (line[0] == '[' && envdb::EqualNoCase(line, "[INTELCPUD4COREVOLTAGE]")) {
             inSection = true;
             continue;
         }
@@ -167,13 +183,12 @@ int CEnvParser::ParseCpu(const char* text, uint32_t length) {
         else
             delete item;
     }
-    return 1;
 }
 
 uint32_t CEnvParser::GetLine(const char* text, uint32_t start, uint32_t length, char* buffer) {
     bool overLimit = false;
     const uint32_t next = envdb::GetLine(text, start, length, buffer, &overLimit);
-    if (overLimit && reportLongLines_) envdb::ShowError("The line word is over the limit!");
+    if (overLimit) envdb::ShowError(envdb::kTextLongLine);
     return next;
 }
 
@@ -186,6 +201,8 @@ int CEnvParser::SaveTranslated(_ENVIRONMENTDATA_* record, int32_t code) {
 }
 
 double CEnvParser::GetCpuD4VoltageByIni() {
+    // Without a CPU list nothing can match, whatever the processor says.
+    if (CpuItemCount == 0) return -1.0;
     CpuidRegs leaf1{};
     CpuidRegs leaf0{};
     if (!Cpuid().Query(1, leaf1) || !Cpuid().Query(0, leaf0)) return -1.0;

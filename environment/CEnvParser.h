@@ -10,6 +10,10 @@
 
 #include <cstdint>
 
+namespace envdb {
+template <class C> class LineTable;
+}
+
 class QUARN_ENV_API CEnvParser {
 public:
     CEnvParser();
@@ -45,15 +49,16 @@ protected:
     int Parse(const char* text, uint32_t length, const char* header, int mode);
     int ParseCpu(const char* text, uint32_t length);
     // Copies one line (at most 255 characters) into a zero-filled buffer of
-    // 256 and returns the position after its CR LF.
+    // 256 and returns the position after its CR LF; a longer line is shown
+    // as over the limit.
     uint32_t GetLine(const char* text, uint32_t start, uint32_t length, char* buffer);
     int32_t TranslateEnvItem(_ENVIRONMENTDATA_* record, const char* line);
     int SaveTranslated(_ENVIRONMENTDATA_* record, int32_t code);
 
 private:
     void Reset();
-    // Long lines are reported in the first pass over the text only.
-    bool reportLongLines_;
+    // Appends the items of the CPU voltage section of a split text.
+    void ReadCpuSection(const envdb::LineTable<char>& lines);
 };
 
 class QUARN_ENV_API CEnvParserW {
@@ -80,5 +85,4 @@ protected:
 
 private:
     void Reset();
-    bool reportLongLines_;
 };

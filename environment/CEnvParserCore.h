@@ -13,8 +13,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <memory>
+#include <set>
 #include <string>
 #include <type_traits>
+#include <vector>
 
 namespace envdb {
 
@@ -178,7 +182,8 @@ template <class C> size_t Length(const C* s) {
 // Whole-text compare, letters case-folded.
 template <class C, class D> bool EqualNoCase(const C* a, const D* b) {
     for (;; ++a, ++b) {
-        if (Fold(*a) != Fold(*b)) return false;
+        // Characters that are equal as they stand need no folding.
+        if (Unit(*a) != Unit(*b) && Fold(*a) != Fold(*b)) return false;
         if (*a == 0) return true;
     }
 }
@@ -194,6 +199,9 @@ template <class C> bool Contains(const C* haystack, const C* needle) {
         if (*p == 0) return false;
     }
 }
+inline bool Contains(const char* haystack, const char* needle) {
+    return std::strstr(haystack, needle) != nullptr;
+}
 
 // Matches a key pattern at the start of a line, case-insensitively; '#' in the
 // pattern takes one digit 1 to maxNumber into *number. Returns the value that
@@ -205,7 +213,8 @@ const C* MatchKey(const C* line, const char* pattern, int maxNumber, int* number
             const uint32_t u = Unit(*line);
             if (u < '1' || u > static_cast<uint32_t>('0' + maxNumber)) return nullptr;
             *number = static_cast<int>(u - '0');
-        } else if (Fold(*line) != Fold(*pattern)) {
+        } else if (Unit(*line) != Unit(*pattern) && Fold(*line) != Fold(*pattern)) {
+            // Characters equal as they stand need no folding.
             return nullptr;
         }
     }
@@ -235,6 +244,53 @@ inline uint32_t DetectChipId() {
     CSuperIo io;
     return io.GetChipId();
 }
+
+// What one parse of a database shares across its passes: the messages shown
+// so far, so that each text is shown once however often the file repeats
+// the fault (a file of 2,000 long lines is one message, not 2,000 modal
+// boxes), and the board's chip id, detected at the first chip key that
+// needs it (the chip does not change while the file is read).
+class ParseContext {
+public:
+    void Show(const std::string& text, const std::string& caption = std::string()) {
+        const std::string key = caption + '\n' + text;
+        bool known = false;
+        try {
+            known = !shown_.insert(key).second;
+        } catch (...) {
+            // Without room to remember it the message is still shown.
+        }
+        if (!known) ShowError(text, caption);
+    }
+    uint32_t ChipId() {
+        if (!chipKnown_) {
+            chipId_ = DetectChipId();
+            chipKnown_ = true;
+        }
+        return chipId_;
+    }
+
+private:
+    std::set<std::string> shown_;
+    uint32_t chipId_ = 0;
+    bool chipKnown_ = false;
+};
+
+// A message through the parse's context, or straight to the user without one.
+inline void Report(ParseContext* context, const std::string& text,
+                   const std::string& caption = std::string()) {
+    if (context != nullptr)
+        context->Show(text, caption);
+    else
+        ShowError(text, caption);
+}
+
+inline uint32_t ChipIdFor(ParseContext* context) {
+    return context != nullptr ? context->ChipId() : DetectChipId();
+}
+
+inline constexpr const char* kTextLongLine = "The line word is over the limit!";
+inline constexpr const char* kTextNulCharacter = "QuarnEnv database holds a NUL character!";
 
 // --- Lines --------------------------------------------------------------------
 
@@ -324,7 +380,12 @@ int32_t TranslateItem(Record* rec, const typename RecordTraits<Record>::Char* li
     using C = typename RecordTraits<Record>::Char;
     int n = 0;
     const C* v = nullptr;
+    // Every key begins with a letter: one compare of the first letters
+    // passes over the keys that cannot match.
+    const uint32_t first = Fold(line[0]);
     auto key = [&](const char* pattern, int maxNumber) {
+        // Every key begins with a capital letter: | 0x20 is its lower case.
+        if (first != (Unit(pattern[0]) | 0x20u)) return false;
         v = MatchKey(line, pattern, maxNumber, &n);
         return v != nullptr;
     };
@@ -403,13 +464,13 @@ inline void StoreForChip(uint32_t* field, const ValueEntry* table, size_t count,
 
 // A chip key: chip is an index into kChips, or -1 for AutoDetect. With check
 // set, the section is rejected unless the board's Super I/O is that chip.
-inline int SaveChip(uint32_t* field, int chip, bool check) {
+inline int SaveChip(uint32_t* field, int chip, bool check, ParseContext* context) {
     if (chip < 0 || chip >= kChipCount) {
-        *field = DetectChipId();
+        *field = ChipIdFor(context);
         return kSaveOk;
     }
     const uint16_t id = kChips[chip].id;
-    if (check && DetectChipId() != id) return kSaveChipCheckFailed;
+    if (check && ChipIdFor(context) != id) return kSaveChipCheckFailed;
     *field = id;
     return kSaveOk;
 }
@@ -419,7 +480,8 @@ template <size_t N> constexpr size_t Count(const ValueEntry (&)[N]) {
 }
 
 // Stores one item code into the record: 0, or -2 when a '*' chip check failed.
-template <class Record> int SaveTranslated(Record* rec, int32_t code) {
+template <class Record>
+int SaveTranslated(Record* rec, int32_t code, ParseContext* context = nullptr) {
     if (code == kCodeNothing || code == kCodeMalformed) return kSaveOk;
     const uint32_t item = static_cast<uint32_t>(code) & 0xFFFFu;
     const uint32_t number = static_cast<uint32_t>(code) >> 16;
@@ -434,9 +496,10 @@ template <class Record> int SaveTranslated(Record* rec, int32_t code) {
     const uint32_t starBases[3] = {kItemFanChipStar, kItemTempChipStar, kItemVinChipStar};
     for (int k = 0; k < 3; ++k) {
         if (inRange(chipBases[k], 1 + kChipCount))
-            return SaveChip(chipFields[k], static_cast<int>(item - chipBases[k]) - 1, false);
+            return SaveChip(chipFields[k], static_cast<int>(item - chipBases[k]) - 1, false,
+                            context);
         if (inRange(starBases[k], kChipCount))
-            return SaveChip(chipFields[k], static_cast<int>(item - starBases[k]), true);
+            return SaveChip(chipFields[k], static_cast<int>(item - starBases[k]), true, context);
     }
 
     if (inRange(kItemActiveHigh, 3)) {
@@ -472,8 +535,8 @@ template <class Record> int SaveTranslated(Record* rec, int32_t code) {
         const int column = ChipColumn(rec->FanChip);
         const uint32_t mode = column < 0 ? 0 : kFanModes[offset].id[column];
         if (mode == 0)
-            ShowError("The fan " + std::to_string(fan) +
-                      " mode default setting cannot match the hardware monitor chip!");
+            Report(context, "The fan " + std::to_string(fan) +
+                                " mode default setting cannot match the hardware monitor chip!");
         else
             rec->FanD4Mode[fan - 1] = mode;
         return kSaveOk;
@@ -511,76 +574,239 @@ template <class Record> int SaveTranslated(Record* rec, int32_t code) {
 
 // --- Sections -----------------------------------------------------------------
 
-// One pass over the text. reportLongLines shows the over-limit message for
-// each long line met in this pass.
-template <class C> class LineReader {
+// Every line of a text, split and cleaned once, so that the section passes
+// (the model, up to a hundred generic sections, the default) compare headers
+// instead of splitting the whole file again each time. Empty lines are left
+// out; header lines are also listed on their own.
+template <class C> class LineTable {
 public:
-    LineReader(const C* text, uint32_t length, bool reportLongLines)
-        : text_(text), length_(length), report_(reportLongLines) {}
-
-    // The next cleaned, non-empty line, or false at the end of the text.
-    bool Next() {
-        while (pos_ < length_) {
-            for (C& c : line_)
-                c = 0;
+    // Splits the text. With a context, the faults of the text itself are
+    // reported there: a line over the limit, a NUL character (which would
+    // otherwise end its line's text without a word). False when there was
+    // no room for the table.
+    bool Build(const C* text, uint32_t length, ParseContext* report) {
+        chars_.reset();
+        starts_.clear();
+        headers_.clear();
+        if (text == nullptr) length = 0;
+        try {
+            // The cleaned lines with their NULs never need more room than
+            // the text and one NUL: every CR LF makes room for its line's NUL.
+            chars_.reset(new C[static_cast<size_t>(length) + 1]);
+            C* const out = chars_.get();
+            // Room for the line lists at once, instead of growing them line
+            // by line: every line but the last ends with an LF (counted
+            // where the C library can count them), or a guess.
+            size_t lines = length / 32 + 1;
+            if constexpr (sizeof(C) == 1) {
+                lines = 1;
+                for (const C* p = text; length > 0 && p < text + length &&
+                                        (p = Find(p, length - static_cast<size_t>(p - text), '\n'));
+                     ++p)
+                    ++lines;
+            }
+            starts_.reserve(lines);
+            headers_.reserve(lines);
+            size_t used = 0;
             bool overLimit = false;
-            pos_ = GetLine(text_, pos_, length_, line_, &overLimit);
-            if (overLimit && report_) ShowError("The line word is over the limit!");
-            if (CleanLine(line_) != 0) return true;
+            bool nul = false;
+            for (uint32_t pos = 0; pos < length;) {
+                const size_t begin = used;
+                pos = SplitLine(text, length, pos, out, &used, &overLimit, &nul);
+                if (used == begin) continue;
+                if (out[begin] == '[') headers_.push_back(static_cast<uint32_t>(starts_.size()));
+                starts_.push_back(static_cast<uint32_t>(begin));
+                out[used++] = 0;
+            }
+            if (report != nullptr && overLimit) report->Show(kTextLongLine);
+            if (report != nullptr && nul) report->Show(kTextNulCharacter);
+        } catch (...) {
+            chars_.reset();
+            starts_.clear();
+            headers_.clear();
+            return false;
         }
-        return false;
+        return true;
     }
-    const C* Line() const { return line_; }
+
+    size_t Count() const { return starts_.size(); }
+    const C* Line(size_t i) const { return chars_.get() + starts_[i]; }
+    // Indexes of the lines that begin with '['.
+    const std::vector<uint32_t>& Headers() const { return headers_; }
 
 private:
-    const C* text_;
-    uint32_t length_;
-    bool report_;
-    uint32_t pos_ = 0;
-    C line_[kLineMax + 1] = {};
+    // Reads the line at pos, appends its cleaned text to out at *used and
+    // returns the position after its CR LF. The rules: the line ends at the
+    // first CR that an LF follows; its first kLineMax characters count and
+    // the rest is skipped (*overLimit); the text ends at a NUL (*nul, a fault
+    // of the file) or at ';'; spaces and tabs go.
+    static uint32_t SplitLine(const C* text, uint32_t length, uint32_t pos, C* out, size_t* used,
+                              bool* overLimit, bool* nul) {
+        if constexpr (sizeof(C) == 1) {
+            // 8-bit text: the C library's character search does the scanning.
+            uint32_t end = pos;
+            uint32_t next = length;
+            for (;;) {
+                const C* cr = Find(text + end, length - end, '\r');
+                if (cr == nullptr) {
+                    end = length;
+                    break;
+                }
+                end = static_cast<uint32_t>(cr - text);
+                if (end + 1 < length && text[end + 1] == '\n') {
+                    next = end + 2;
+                    break;
+                }
+                ++end;
+            }
+            uint32_t kept = end - pos;
+            if (kept > kLineMax) {
+                *overLimit = true;
+                kept = kLineMax;
+            }
+            const C* line = text + pos;
+            if (Find(line, end - pos, 0) != nullptr) *nul = true;
+            if (const C* z = Find(line, kept, 0)) kept = static_cast<uint32_t>(z - line);
+            if (const C* c = Find(line, kept, ';')) kept = static_cast<uint32_t>(c - line);
+            if (Find(line, kept, ' ') == nullptr && Find(line, kept, '\t') == nullptr) {
+                std::memcpy(out + *used, line, kept);
+                *used += kept;
+            } else {
+                for (uint32_t k = 0; k < kept; ++k)
+                    if (line[k] != ' ' && line[k] != '\t') out[(*used)++] = line[k];
+            }
+            return next;
+        } else {
+            // 16-bit text: one pass, and one compare for most characters
+            // (everything above ';' is none of the special ones).
+            uint32_t raw = 0;
+            bool ended = false;
+            while (pos < length) {
+                const C c = text[pos++];
+                if (c > ';') {
+                    if (raw == kLineMax) {
+                        *overLimit = true;
+                    } else {
+                        ++raw;
+                        if (!ended) out[(*used)++] = c;
+                    }
+                    continue;
+                }
+                if (c == '\r' && pos < length && text[pos] == '\n') return pos + 1;
+                if (c == 0) *nul = true;
+                if (raw == kLineMax) {
+                    *overLimit = true;
+                    continue;
+                }
+                ++raw;
+                if (c == 0 || c == ';')
+                    ended = true;
+                else if (!ended && c != ' ' && c != '\t')
+                    out[(*used)++] = c;
+            }
+            return length;
+        }
+    }
+
+    // The first c among n characters, or null.
+    static const C* Find(const C* p, size_t n, C c) {
+        if constexpr (sizeof(C) == 1) {
+            return static_cast<const C*>(std::memchr(p, static_cast<unsigned char>(c), n));
+        } else {
+            for (size_t i = 0; i < n; ++i)
+                if (p[i] == c) return p + i;
+            return nullptr;
+        }
+    }
+
+    std::unique_ptr<C[]> chars_;
+    std::vector<uint32_t> starts_;
+    std::vector<uint32_t> headers_;
 };
 
 // Parses the section whose header the line equals (exact) or contains as a
 // case-sensitive substring (not exact) into the record. 1 when the section
 // was found, no '*' check failed and more than 15 item lines were counted.
+// The section begins at the first line that matches; a repeated matching
+// line does not end it, any other header does.
 template <class Record>
-int ParseSection(Record* rec, const typename RecordTraits<Record>::Char* text, uint32_t length,
+int ParseSection(Record* rec, const LineTable<typename RecordTraits<Record>::Char>& lines,
                  const typename RecordTraits<Record>::Char* header, bool exact,
-                 bool reportLongLines) {
+                 ParseContext* context) {
     using C = typename RecordTraits<Record>::Char;
-    LineReader<C> reader(text, length, reportLongLines);
-    bool found = false;
+    auto matches = [&](const C* line) {
+        return exact ? EqualNoCase(line, header) : Contains(line, header);
+    };
+    // A whole-line match of a header that begins with '[' is a header line.
+    const bool bracketOnly = exact && header[0] == '[';
+    size_t first = lines.Count();
+    if (bracketOnly) {
+        for (uint32_t h : lines.Headers())
+            if (matches(lines.Line(h))) {
+                first = h;
+                break;
+            }
+    } else {
+        for (size_t i = 0; i < lines.Count(); ++i)
+            if (matches(lines.Line(i))) {
+                first = i;
+                break;
+            }
+    }
+    if (first == lines.Count()) return 0;
     int items = 0;
-    while (reader.Next()) {
-        const C* line = reader.Line();
-        if (exact ? EqualNoCase(line, header) : Contains(line, header)) {
-            found = true;
-            continue;
-        }
-        if (!found) continue;
+    for (size_t i = first + 1; i < lines.Count(); ++i) {
+        const C* line = lines.Line(i);
+        if ((line[0] == '[' || !bracketOnly) && matches(line)) continue;
         if (line[0] == '[') break;
         const int32_t code = TranslateItem(rec, line);
         if (code == kCodeMalformed)
-            ShowError(MessageText(line), "Parse Error!");
-        else if (SaveTranslated(rec, code) == kSaveChipCheckFailed)
+            Report(context, MessageText(line), "Parse Error!");
+        else if (SaveTranslated(rec, code, context) == kSaveChipCheckFailed)
             return 0;
         ++items;
     }
-    return found && items > 15 ? 1 : 0;
+    return items > 15 ? 1 : 0;
+}
+
+// The number of a generic section header "[STANDARD.HWnnn]" (letters in any
+// case, nnn from 000 to 099), or -1 for any other line.
+template <class C> int GenericSectionNumber(const C* line) {
+    int ignored = 0;
+    const C* rest = MatchKey(line, "[STANDARD.HW0", 0, &ignored);
+    if (rest == nullptr) return -1;
+    int number = 0;
+    for (int k = 0; k < 2; ++k) {
+        // Each character is looked at only after the one before it was a
+        // digit: the line may end anywhere.
+        const uint32_t u = Unit(rest[k]);
+        if (u < '0' || u > '9') return -1;
+        number = number * 10 + static_cast<int>(u - '0');
+    }
+    return rest[2] == ']' && rest[3] == 0 ? number : -1;
 }
 
 // Section choice after the model section: the generic sections in order,
-// then the default. Returns 1 when one was accepted.
-template <class Record, class ParseFn> int ParseGenericSections(ParseFn parse) {
+// then the default. Returns 1 when one was accepted. Only the numbers that
+// head a section of the file are tried: a header the file lacks is never
+// found and stores nothing, so skipping it changes nothing.
+template <class Record, class ParseFn>
+int ParseGenericSections(const LineTable<typename RecordTraits<Record>::Char>& lines,
+                         ParseFn parse) {
     using C = typename RecordTraits<Record>::Char;
+    bool present[100] = {};
+    for (uint32_t h : lines.Headers()) {
+        const int n = GenericSectionNumber(lines.Line(h));
+        if (n >= 0) present[n] = true;
+    }
     // "[STANDARD.HW" + three digits + "]", widened to the file's characters.
     const char pattern[] = "[STANDARD.HW000]";
     C header[sizeof pattern];
     for (size_t k = 0; k < sizeof pattern; ++k)
         header[k] = static_cast<C>(pattern[k]);
     for (int i = 0; i < 100; ++i) {
-        header[12] = static_cast<C>('0' + i / 100);
-        header[13] = static_cast<C>('0' + i / 10 % 10);
+        if (!present[i]) continue;
+        header[13] = static_cast<C>('0' + i / 10);
         header[14] = static_cast<C>('0' + i % 10);
         if (parse(header)) return 1;
     }

@@ -44,7 +44,7 @@ std::string MessageText(const char16_t* s) {
 
 } // namespace envdb
 
-CEnvParserW::CEnvParserW() : EnvData(nullptr), reportLongLines_(false) {}
+CEnvParserW::CEnvParserW() : EnvData(nullptr) {}
 
 CEnvParserW::~CEnvParserW() {
     delete EnvData;
@@ -90,6 +90,16 @@ int CEnvParserW::StartText(const char16_t* text, uint32_t length) {
     // the first line.
     if (length > 0 && text[0] == 0xFEFF) ++text, --length;
 
+    // The text is split once; the faults of the text itself (a long line
+    // anywhere in the file, a NUL character) are reported while it is split,
+    // as the 8-bit parser does, each message once for the whole parse.
+    envdb::ParseContext context;
+    envdb::LineTable<char16_t> lines;
+    if (!lines.Build(text, length, &context)) {
+        context.Show("Read File failed!");
+        return 1;
+    }
+
     char model[64] = {};
     if (!envdb::ModelName(model, sizeof model)) std::memset(model, 0, sizeof model);
     model[sizeof model - 1] = 0;
@@ -98,14 +108,12 @@ int CEnvParserW::StartText(const char16_t* text, uint32_t length) {
         header += static_cast<char16_t>(static_cast<unsigned char>(*p));
     header += u"]";
 
-    reportLongLines_ = true;
-    const int modelFound = Parse(text, length, header.c_str());
-    reportLongLines_ = false;
-    if (modelFound) return 1;
-
-    auto exact = [&](const char16_t* h) { return Parse(text, length, h); };
-    if (!envdb::ParseGenericSections<_ENVIRONMENTDATAW_>(exact))
-        envdb::ShowError("QuarnEnv database parse failed!");
+    auto exact = [&](const char16_t* h) {
+        return envdb::ParseSection(EnvData, lines, h, true, &context);
+    };
+    if (exact(header.c_str())) return 1;
+    if (!envdb::ParseGenericSections<_ENVIRONMENTDATAW_>(lines, exact))
+        context.Show("QuarnEnv database parse failed!");
     return 1;
 }
 
@@ -115,14 +123,17 @@ _ENVIRONMENTDATAW_* CEnvParserW::ReadEnvData() {
 
 int CEnvParserW::Parse(const char16_t* text, uint32_t length, const char16_t* header) {
     if (EnvData == nullptr || header == nullptr || (text == nullptr && length != 0)) return 0;
-    return envdb::ParseSection(EnvData, text, length, header, true, reportLongLines_);
+    envdb::ParseContext context;
+    envdb::LineTable<char16_t> lines;
+    if (!lines.Build(text, length, nullptr)) return 0;
+    return envdb::ParseSection(EnvData, lines, header, true, &context);
 }
 
 uint32_t CEnvParserW::GetLine(const char16_t* text, uint32_t start, uint32_t length,
                               char16_t* buffer) {
     bool overLimit = false;
     const uint32_t next = envdb::GetLine(text, start, length, buffer, &overLimit);
-    if (overLimit && reportLongLines_) envdb::ShowError("The line word is over the limit!");
+    if (overLimit) envdb::ShowError(envdb::kTextLongLine);
     return next;
 }
 

@@ -1,19 +1,31 @@
 // The board database parser on arbitrary bytes, 8-bit and UTF-16. Message
-// boxes go nowhere; the board model and the CPU brand are fixed texts, so a
-// run costs no BIOS reads and the seeds can name a section that fits.
+// boxes go nowhere (each text at most once per parse); the board model and
+// the CPU brand are fixed texts, so a run costs no BIOS reads and the seeds
+// can name a section that fits.
 #include "environment/CEnvParser.h"
 #include "fuzz/FuzzTargets.h"
 #include "os/Os.h"
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
+#include <string>
 #include <vector>
 
 namespace {
 
+// Messages go nowhere; each parse shows a text at most once.
 class QuietOs : public os::COsServices {
 public:
-    void ShowMessage(const std::string&, const std::string&) override {}
+    void ShowMessage(const std::string& text, const std::string& caption) override {
+        const std::string key = caption + '\n' + text;
+        for (const std::string& k : shown_)
+            FuzzCheck(k != key, "a message shown twice in one parse");
+        shown_.push_back(key);
+    }
+
+private:
+    std::vector<std::string> shown_;
 };
 
 // The model of the seeds' own section.
@@ -76,11 +88,18 @@ int FuzzEnvParserW(const uint8_t* data, size_t size) {
     static FixedSources sources;
     QuietOs quiet;
     os::ScopedOs scope(quiet);
-    std::vector<char16_t> wide(size / 2);
-    for (size_t i = 0; i < wide.size(); ++i)
-        wide[i] = static_cast<char16_t>(data[2 * i] | data[2 * i + 1] << 8);
+    // The bytes as little-endian 16-bit characters: the fuzzing host's own
+    // order, so one copy makes the text (no loop of the harness's own that
+    // the fuzzer would count).
+    static_assert(sizeof(char16_t) == 2, "16-bit characters");
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ != __ORDER_LITTLE_ENDIAN__
+#error "the UTF-16 fuzz target reads its bytes in the host's order"
+#endif
+    const size_t count = size / 2;
+    std::unique_ptr<char16_t[]> wide(new char16_t[count + 1]);
+    if (count > 0) std::memcpy(wide.get(), data, 2 * count);
     CEnvParserW parser;
-    FuzzCheck(parser.StartText(wide.data(), Length(wide.size())) == 1,
+    FuzzCheck(parser.StartText(wide.get(), Length(count)) == 1,
               "a text in memory always parses to a record");
     FuzzCheck(parser.ReadEnvData() != nullptr, "no record after StartText");
     CheckLabels(*parser.ReadEnvData());

@@ -27,6 +27,17 @@ jobs=${JOBS:-$(nproc)}
 all_targets=(envparser envparserw boardprofile perfdata hwstate)
 targets=("${@:-${all_targets[@]}}")
 
+# Options of each target. The database parsers take inputs of up to 16 KiB
+# (8-bit) and 32 KiB (UTF-16, 16 Ki characters): room for a few hundred
+# lines and for lines of 256 characters and more; files far larger than that
+# (thousands of long lines, 100,000 lines) are unit cases of the parser.
+target_options() {
+    case $1 in
+        envparser) echo "-max_len=16384" ;;
+        envparserw) echo "-max_len=32768" ;;
+    esac
+}
+
 command -v clang++ >/dev/null || {
     echo "fuzz/run.sh: clang++ is missing (Debian: clang, libclang-rt-14-dev)" >&2
     exit 1
@@ -71,7 +82,8 @@ for t in "${targets[@]}"; do
         continue
     fi
     # Then the bounded run; new inputs go to the scratch corpus only.
-    "$bin" -max_total_time="$seconds" -timeout="$timeout_s" -rss_limit_mb=2048 \
+    # shellcheck disable=SC2046 # the options are words
+    "$bin" $(target_options "$t") -max_total_time="$seconds" -timeout="$timeout_s" -rss_limit_mb=2048 \
         -detect_leaks=1 -print_final_stats=1 -artifact_prefix="$findings/" \
         "$scratch" "${kept[@]}" >"$log" 2>&1
     rc=$?

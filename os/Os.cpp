@@ -9,7 +9,21 @@ namespace os {
 
 namespace {
 std::atomic<COsServices*> g_override{nullptr};
+std::atomic<MessageOutput> g_messageOutput{MessageOutput::Box};
 } // namespace
+
+void SetMessageOutput(MessageOutput output) {
+    g_messageOutput.store(output, std::memory_order_release);
+}
+
+MessageOutput GetMessageOutput() {
+    return g_messageOutput.load(std::memory_order_acquire);
+}
+
+void WriteMessageLine(const std::string& caption, const std::string& text) {
+    std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
+    std::fflush(stderr);
+}
 
 COsServices& Os() {
     static COsServices platform;

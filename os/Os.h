@@ -43,7 +43,9 @@ public:
     // Full path of a module the process has loaded ("QuarnA.dll"); empty
     // when it is not loaded.
     virtual std::string LoadedModulePath(const std::string& moduleName);
-    // A modal message box on Windows. Never blocks when QUARN_MSGBOX_LOG names
+    // A modal message box on Windows, a "caption: text" line on standard
+    // error natively and wherever the program chose standard error (see
+    // SetMessageOutput). Otherwise never blocks when QUARN_MSGBOX_LOG names
     // a file: the box is then appended there as "caption: text" instead.
     virtual void ShowMessage(const std::string& text, const std::string& caption);
     virtual void Sleep(uint32_t milliseconds);
@@ -101,10 +103,19 @@ private:
     COsServices* previous_;
 };
 
+// Where the platform's messages go. A console program has nobody to click a
+// modal box away, so it chooses standard error before it first calls into
+// the libraries; window programs keep the boxes.
+enum class MessageOutput { Box, StandardError };
+void SetMessageOutput(MessageOutput output);
+MessageOutput GetMessageOutput();
+
 // Helpers shared by both platforms.
 bool ParseVersionSetting(const std::string& text, OsVersionInfo& out);
 void AppendMessageLog(const std::string& path, const std::string& caption,
                       const std::string& text);
+// One "caption: text" line on standard error.
+void WriteMessageLine(const std::string& caption, const std::string& text);
 // The calendar parts of a time in the local time zone.
 std::tm LocalTimeOf(std::time_t t);
 

@@ -49,10 +49,11 @@ std::string COsServices::ExecutablePath() {
 
 void COsServices::ShowMessage(const std::string& text, const std::string& caption) {
     std::string log;
-    if (GetEnvironment("QUARN_MSGBOX_LOG", log) && !log.empty())
+    if (GetMessageOutput() != MessageOutput::StandardError &&
+        GetEnvironment("QUARN_MSGBOX_LOG", log) && !log.empty())
         AppendMessageLog(log, caption, text);
     else
-        std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
+        WriteMessageLine(caption, text);
 }
 
 void COsServices::Sleep(uint32_t milliseconds) {

@@ -59,6 +59,10 @@ std::string COsServices::ExecutablePath() {
 }
 
 void COsServices::ShowMessage(const std::string& text, const std::string& caption) {
+    if (GetMessageOutput() == MessageOutput::StandardError) {
+        WriteMessageLine(caption, text);
+        return;
+    }
     std::string log;
     if (GetEnvironment("QUARN_MSGBOX_LOG", log) && !log.empty()) {
         AppendMessageLog(log, caption, text);

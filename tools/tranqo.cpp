@@ -998,6 +998,10 @@ int Run(int argc, char** argv) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // A console program: the libraries' messages (a missing or damaged
+    // database) are lines on standard error, never modal boxes that nobody
+    // at a terminal can click away. Set before the first flat call.
+    os::SetMessageOutput(os::MessageOutput::StandardError);
     tranqo::PrepareConsole();
     try {
         return Run(argc, argv);

@@ -397,6 +397,21 @@ TEST(Labels, CleanedCutAndKeptInTheirSlots) {
     EXPECT_TRUE(p.boxes.boxes.empty());
 }
 
+// A key's number is one digit in its range; anything else in its place,
+// the key's own '#' and lower-case letters included, makes no key of it.
+TEST(Labels, NumberOfAKeyIsADigitInItsRange) {
+    Parsed p("W83627THF", {"FAN#Label=Hash", "FAN0Label=Zero", "FAN6Label=Six", "Temp#Label=T",
+                           "vin9label=Nine", "VIN#Pin=VBAT", "fan2LABEL=Two"});
+    for (const auto& l : p.record->FanLabel)
+        EXPECT_TRUE(std::strcmp(l, "Two") == 0 || l[0] == 0) << l;
+    EXPECT_STREQ(p.record->FanLabel[1], "Two");
+    for (const auto& l : p.record->TempLabel)
+        EXPECT_STREQ(l, "");
+    EXPECT_STREQ(p.record->VinLabel[8], "Nine");
+    for (uint32_t pin : p.record->VinPin)
+        EXPECT_EQ(pin, 0u);
+}
+
 TEST(Labels, CommentAndBlankLinesAreNotItems) {
     // Sixteen items with comments and blank lines between them: accepted;
     // fifteen items and as many comment lines: not.

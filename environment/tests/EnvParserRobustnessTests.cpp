@@ -1,8 +1,6 @@
 // Any bytes at all, of any length, are parsed without harm.
 #include "EnvParserTestSupport.h"
 
-#include "environment/CEnvParserFuzz.h"
-
 #include <random>
 
 namespace {
@@ -65,35 +63,94 @@ std::string RandomText(std::mt19937& rng, size_t pieces) {
     return out;
 }
 
+std::string Check(const std::string& text) {
+    return ParseAnyBytes(reinterpret_cast<const uint8_t*>(text.data()), text.size());
+}
+
 TEST(Robustness, RandomDatabasesParseSafely) {
     Board board(Profile("IT8712F", "865PE-NEO"));
     std::mt19937 rng(20040115);
     for (int round = 0; round < 300; ++round) {
         const std::string text = RandomText(rng, 1 + rng() % 400);
-        EnvParserFuzzOne(reinterpret_cast<const uint8_t*>(text.data()), text.size());
+        const std::string fault = Check(text);
+        ASSERT_EQ(fault, "") << "round " << round;
     }
 }
 
+// The checks themselves find what they are for: a text that repeats a fault
+// in every pass, and the room of the record's texts.
+TEST(Robustness, ChecksCatchRepeatedMessagesAndFullRecords) {
+    Board board(Profile("W83627THF", "865PE-NEO"));
+    const std::string repeated = "[865PE-NEO]\r\n" + std::string(300, 'x') + "\r\n" +
+                                 std::string(300, 'y') + "\r\nTemp1Offset=123\r\n" +
+                                 "Temp1Offset=123\r\n";
+    EXPECT_EQ(Check(repeated), "");
+    MessageRecorder boxes;
+    boxes.ShowMessage("a", "");
+    boxes.ShowMessage("b", "");
+    EXPECT_EQ(boxes.Repeated(), "");
+    boxes.ShowMessage("a", "");
+    EXPECT_EQ(boxes.Repeated(), ": a");
+}
+
+// Large and odd shapes, each with what it must give besides parsing safely.
 TEST(Robustness, ExtremeShapes) {
     Board board(Profile("W83627THF", "865PE-NEO"));
     std::string cpuFlood = "[INTELCPUD4COREVOLTAGE]\r\n";
     for (int i = 0; i < 100; ++i)
         cpuFlood += "1.3000," + std::string(300, 'F') + "=" + std::string(200, ',') + "\r\n";
-    const std::string shapes[] = {
-        "",
-        std::string(1, '\0'),
-        "\r",
-        "\r\n",
-        std::string(100000, 'x'),
-        std::string(70000, '\n'),
-        std::string(3, '\0') + "[865PE-NEO]\r\n" + std::string(20, '\0'),
-        "[865PE-NEO]\r\n" + std::string(40, '=') + "\r\nFAN1Label=" + std::string(250, 'y'),
-        cpuFlood,
-        "[INTELCPUD4COREVOLTAGE]\r\n,\r\n=\r\n,=\r\n1.3000,=\r\n1.3000,zz=,\r\n",
+    std::string manyLines;
+    for (int i = 0; i < 100000; ++i)
+        manyLines += "Reserved" + std::to_string(i % 97) + "=1\r\n";
+    manyLines += Section("[STANDARD.DEFAULT]", {"FAN1Label=Last"});
+    std::string longLines;
+    for (int i = 0; i < 2000; ++i)
+        longLines += "FAN1Label=" + std::string(300, 'L') + "\r\n";
+    const std::string longLine = "The line word is over the limit!";
+    const std::string noSection = "QuarnEnv database parse failed!";
+    const std::string nul = "QuarnEnv database holds a NUL character!";
+    struct Shape {
+        const char* name;
+        std::string text;
+        std::vector<std::string> messages; // of the 8-bit parse
     };
-    for (const std::string& s : shapes)
-        EXPECT_EQ(EnvParserFuzzOne(reinterpret_cast<const uint8_t*>(s.data()), s.size()), 0);
-    EXPECT_EQ(EnvParserFuzzOne(nullptr, 0), 0);
+    const Shape shapes[] = {
+        {"empty", "", {noSection}},
+        {"a NUL", std::string(1, '\0'), {nul, noSection}},
+        {"a CR", "\r", {noSection}},
+        {"a line end", "\r\n", {noSection}},
+        {"one line of 100,000", std::string(100000, 'x'), {longLine, noSection}},
+        {"70,000 bare LFs", std::string(70000, '\n'), {longLine, noSection}},
+        {"NULs around a header",
+         std::string(3, '\0') + "[865PE-NEO]\r\n" + std::string(20, '\0'),
+         {nul, noSection}},
+        {"a long last label",
+         "[865PE-NEO]\r\n" + std::string(40, '=') + "\r\nFAN1Label=" + std::string(250, 'y'),
+         {longLine, noSection}},
+        {"a CPU list of long lines", cpuFlood, {longLine, noSection}},
+        {"CPU lines without parts",
+         "[INTELCPUD4COREVOLTAGE]\r\n,\r\n=\r\n,=\r\n1.3000,=\r\n1.3000,zz=,\r\n",
+         {noSection}},
+        {"100,000 lines before the default", manyLines, {}},
+        {"2,000 long lines", longLines, {longLine, noSection}},
+    };
+    for (const Shape& shape : shapes) {
+        EXPECT_EQ(Check(shape.text), "") << shape.name;
+        MessageRecorder boxes;
+        os::ScopedOs scope(boxes);
+        OpenParser parser;
+        EXPECT_EQ(parser.StartString(shape.text), 1) << shape.name;
+        std::vector<std::string> texts;
+        for (const MessageRecorder::Box& b : boxes.boxes)
+            texts.push_back(b.text);
+        EXPECT_EQ(texts, shape.messages) << shape.name;
+    }
+    EXPECT_EQ(ParseAnyBytes(nullptr, 0), "");
+    MessageRecorder boxes;
+    os::ScopedOs scope(boxes);
+    OpenParser last;
+    last.StartString(manyLines);
+    EXPECT_STREQ(last.ReadEnvData()->FanLabel[0], "Last") << "the section after 100,000 lines";
 }
 
 TEST(Robustness, StartWithoutTextOrPath) {

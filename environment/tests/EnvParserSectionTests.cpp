@@ -39,6 +39,12 @@ std::vector<SectionCase> SectionCases() {
              Section("[STANDARD.HW007]", {"FAN1Label=Seven"}) +
              Section("[STANDARD.HW0007]", {"FAN1Label=FourDigits"}),
          "Seven", 0},
+        {"GenericNumbersEndAtNinetyNine", "W83627THF", "OTHER",
+         Section("[STANDARD.HW100]", {"FAN1Label=Hundred"}) +
+             Section("[STANDARD.HW001]x", {"FAN1Label=Trailing"}) +
+             Section("[STANDARD.HW0", {"FAN1Label=Cut"}) + Section("[STANDARD.HW04", {}) +
+             Section("[Standard.Hw042]", {"FAN1Label=FortyTwo"}),
+         "FortyTwo", 0},
         {"GenericSectionsInNumberOrder", "W83627THF", "OTHER",
          Section("[STANDARD.HW012]", {"FAN1Label=Twelve"}) +
              Section("[STANDARD.HW003]", {"FAN1Label=Three"}),

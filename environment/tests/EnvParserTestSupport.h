@@ -38,6 +38,21 @@ public:
             n += b.text == text;
         return n;
     }
+    // "caption: text" of every box, in order.
+    std::vector<std::string> Lines() const {
+        std::vector<std::string> out;
+        for (const Box& b : boxes)
+            out.push_back(b.caption + ": " + b.text);
+        return out;
+    }
+    // The first text shown twice, or empty.
+    std::string Repeated() const {
+        for (size_t i = 0; i < boxes.size(); ++i)
+            for (size_t j = 0; j < i; ++j)
+                if (boxes[i].text == boxes[j].text && boxes[i].caption == boxes[j].caption)
+                    return boxes[i].caption + ": " + boxes[i].text;
+        return std::string();
+    }
 };
 
 // A simulated board attached for the test's life.
@@ -94,6 +109,16 @@ public:
         return StartText(text.data(), static_cast<uint32_t>(text.size()));
     }
 };
+
+// Each character of a 16-bit text in the 8-bit one: the bytes widened.
+inline std::u16string Widen(const std::string& s);
+
+// Parses any bytes as an 8-bit database and as a UTF-16 one on the attached
+// board and checks what must hold for every input: each parse gives a
+// record, every label and CPU name ends within its room, the CPU list keeps
+// to its 32 items with voltages from the list, and no message is shown twice
+// in one parse. Returns the first fault found, empty when there is none.
+std::string ParseAnyBytes(const uint8_t* data, size_t size);
 
 inline std::u16string Widen(const std::string& s) {
     std::u16string out;

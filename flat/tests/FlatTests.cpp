@@ -1,3 +1,4 @@
+#include "environment/FanStepTable.h"
 #include "flat/FlatObjects.h"
 #include "flat/QuarnA.h"
 #include "hwaccess/HalState.h"
@@ -72,12 +73,83 @@ TEST_F(FlatTest, ReadingsAndFanCommandsByOneBasedIndex) {
     machine_->Clock().Advance(5000);
     EXPECT_LT(veHwMonGetFanSpeed(1, nullptr), rpm * 0.7);
     EXPECT_EQ(veHwMonSetFanSpeed(1, 255), 1);
-    EXPECT_EQ(veHwMonFanSmartModeEnter(1, 1, 30, 80, 2, nullptr, 2, 3), 0)
-        << "no step table";
+    EXPECT_EQ(veHwMonFanSmartModeEnter(1, 1, 30, 80, 2, nullptr, 2, 3), 0) << "no step table";
     EXPECT_EQ(veChipsetGetVendor(), 0x30000);
     uint32_t id = 0;
     ASSERT_EQ(vePciReadConfigDword(0, 31, 0, 0, &id), 1);
     EXPECT_EQ(id & 0xFFFF, 0x8086u);
+}
+
+// Indexes outside the board's ranges read nothing, set nothing and leave the
+// label alone; under the sanitizers this also shows that nothing outside the
+// record is touched.
+TEST_F(FlatTest, BadIndexesReadAndSetNothing) {
+    for (int16_t index :
+         {int16_t(0), int16_t(-1), int16_t(6), int16_t(99), int16_t(-32768), int16_t(32767)}) {
+        char label[20] = "keep";
+        EXPECT_EQ(veHwMonGetFanSpeed(index, label), -1) << index;
+        EXPECT_EQ(veHwMonGetTemperatureC(index, label), -1.0) << index;
+        EXPECT_EQ(veHwMonGetVoltage(index == 6 ? int16_t(10) : index, label), -1.0) << index;
+        EXPECT_STREQ(label, "keep") << index;
+        EXPECT_EQ(veHwMonIsFanControllable(index), 0) << index;
+        EXPECT_EQ(veHwMonIsFanControllableIni(index), 0) << index;
+        EXPECT_EQ(veHwMonSetFanSpeed(index, 255), 0) << index;
+        EXPECT_EQ(veHwMonGetFanMode(index), -1) << index;
+        EXPECT_EQ(veHwMonFanSmartModeExit(index), 0) << index;
+    }
+}
+
+// Every text function: whole texts into buffers they fit, nothing into a
+// null, empty or negative one, and never a byte beyond the length given.
+TEST_F(FlatTest, TextFunctionsKeepToTheirBuffers) {
+    using TextFn = int32_t(QUARN_STDCALL*)(char*, int32_t);
+    const struct {
+        const char* name;
+        TextFn fn;
+    } texts[] = {
+        {"LibVersion", veLibInfoGetLibVersion},
+        {"ModelName", veMbInfoGetMotherboardModelName},
+        {"ModelVersion", veMbInfoGetMotherboardModelVersion},
+        {"ModelDate", veMbInfoGetMotherboardModelDate},
+        {"CpuString", veCpuGetCpuString},
+        {"CpuCodeName", veCpuGetCpuCodeName},
+        {"CpuBrandName", veCpuGetCpuBrandName},
+        {"LoginUser", veOsInfoGetLoginUser},
+        {"PlatformStr", veOsInfoGetPlatformStr},
+        {"PlatformVerStr", veOsInfoGetPlatformVerStr},
+        {"LanguageStr", veOsInfoGetLanguageStr},
+        {"ChipsetIDString", veChipsetGetIDString},
+    };
+    for (const auto& t : texts) {
+        char whole[100] = {};
+        ASSERT_EQ(t.fn(whole, sizeof whole), 1) << t.name;
+        const size_t n = std::strlen(whole);
+        ASSERT_GT(n, 0u) << t.name;
+        for (int32_t length : {0, -1, 1, static_cast<int32_t>(n)}) {
+            char buf[100];
+            std::memset(buf, '#', sizeof buf);
+            const int32_t r = t.fn(buf, length);
+            if (length <= 0) {
+                EXPECT_EQ(r, 0) << t.name << " " << length;
+            }
+            for (size_t k = length > 0 ? static_cast<size_t>(length) : 0; k < sizeof buf; ++k) {
+                ASSERT_EQ(buf[k], '#') << t.name << " " << length << ": written at " << k;
+            }
+            if (r == 1) {
+                EXPECT_LT(strnlen(buf, sizeof buf), static_cast<size_t>(length)) << t.name;
+            }
+        }
+        EXPECT_EQ(t.fn(nullptr, 100), 0) << t.name;
+    }
+}
+
+TEST_F(FlatTest, SmartModeEnteredAndLeft) {
+    const _FANSTEPTABLE_ table{0, {100, 140, 180, 220, 255}};
+    EXPECT_EQ(veHwMonFanSmartModeEnter(1, 1, 30.0, 80.0, 2, &table, 2, 3), 1);
+    EXPECT_EQ(veHwMonFanSmartModeEnter(1, 1, 30.0, 80.0, 2, &table, 2, 3), 1)
+        << "a running worker is left as it is";
+    EXPECT_EQ(veHwMonFanSmartModeExit(1), 1);
+    EXPECT_EQ(veHwMonFanSmartModeExit(1), 0) << "no worker left to end";
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
 #include <fstream>
@@ -123,6 +124,30 @@ TEST(OsServices, MessageLogRecordsInsteadOfBlocking) {
     EXPECT_EQ(all.str(), "Caption: Text one\nCaption: Text two\n");
     in.close();
     std::remove(path.c_str());
+}
+
+// A console program's choice: every message a line on standard error, also
+// where a message log was named, and never a box that would wait for a click
+// (under Wine a box here would hang the test).
+TEST(OsServices, MessagesToStandardErrorNeverWait) {
+    os::COsServices& o = os::Os();
+    const std::string log = "quarn_os_msgbox_stderr.log";
+    std::remove(log.c_str());
+    std::string before;
+    const bool hadLog = o.GetEnvironment("QUARN_MSGBOX_LOG", before);
+    ASSERT_TRUE(o.SetEnvironment("QUARN_MSGBOX_LOG", log));
+    ASSERT_EQ(os::GetMessageOutput(), os::MessageOutput::Box) << "boxes unless a program chooses";
+    os::SetMessageOutput(os::MessageOutput::StandardError);
+    ::testing::internal::CaptureStderr();
+    o.ShowMessage("Open File failed!", "");
+    o.ShowMessage("Temp1Offset=123", "Parse Error!");
+    std::string out = ::testing::internal::GetCapturedStderr();
+    os::SetMessageOutput(os::MessageOutput::Box);
+    o.SetEnvironment("QUARN_MSGBOX_LOG", hadLog ? before : std::string());
+    out.erase(std::remove(out.begin(), out.end(), '\r'), out.end());
+    EXPECT_EQ(out, ": Open File failed!\nParse Error!: Temp1Offset=123\n");
+    EXPECT_FALSE(std::ifstream(log).good()) << "nothing went to the log";
+    std::remove(log.c_str());
 }
 
 TEST(OsServices, ClocksMoveForward) {

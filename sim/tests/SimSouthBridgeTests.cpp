@@ -159,11 +159,35 @@ TEST(SimSouthBridgeDevices, SpdChecksumCoversBytesZeroTo62) {
     EXPECT_EQ(spd[1], 0x08) << "256 bytes";
 }
 
+// Tests that bring their own PCI function replace the bridge's: the bus then
+// answers with the replacement, the bridge no longer follows writes to that
+// function's base registers, its other functions keep working, and taking the
+// machine down leaves the replaced function alone (the sanitizer build sees
+// a write into the freed one).
 TEST(SimSouthBridgeLifetime, ReplacingTheBridgeFunctionsIsHarmless) {
     auto m = Build("south_bridge = ich5\n");
-    m->Pci().Add(0, 31, 3, 0x8086, 0x24D3); // as tests that bring their own function do
-    m.reset();                              // must not touch the replaced function
-    SUCCEED();
+    sim::CSimSouthBridge& b = *sim::FindSouthBridge(*m);
+    const uint16_t smbusBase = b.SmBus()->BaseAddress();
+    ASSERT_EQ(smbusBase, 0x0500);
+    sim::CPciFunction& own = m->Pci().Add(0, 31, 3, 0x8086, 0x24D3);
+    EXPECT_EQ(m->Pci().Find(0, 31, 3), &own);
+    m->Ports().Write(0xCF8, 0x8000FB00u, 4);
+    uint32_t id = 0;
+    m->Ports().Read(0xCFC, 4, id);
+    EXPECT_EQ(id, 0x24D38086u) << "configuration cycles reach the replacement";
+    EXPECT_EQ(own.Read16(0x20), 0) << "the replacement starts without the bridge's base";
+    EXPECT_FALSE(own.onWrite) << "the bridge hooks only its own functions";
+
+    own.SetWriteMask(0x20, 0xFF);
+    own.SetWriteMask(0x21, 0xFF);
+    ConfigWrite16(*m, 31, 3, 0x20, 0x0701);
+    EXPECT_EQ(own.Read16(0x20), 0x0701);
+    EXPECT_EQ(b.SmBus()->BaseAddress(), smbusBase) << "the bridge's host stays where it was";
+
+    b.Pm()->Poke(0x10, 0x5C);
+    ConfigWrite16(*m, 31, 0, 0x40, 0x0801);
+    EXPECT_EQ(In8(*m, 0x0810), 0x5C) << "the LPC function still moves the ACPI block";
+    m.reset();
 }
 
 } // namespace
