@@ -74,8 +74,10 @@ root=$3
 here=$(cd "$(dirname "$0")" && pwd)
 app=$(cd "$here/../.." && pwd)
 
-if [ -z "${DISPLAY:-}" ]; then
-    exec xvfb-run -a -s "-screen 0 1024x768x24" bash "$0" "$@"
+# A screen of its own, even with a display: scenarios run side by side, and
+# each one's window focus, mouse, keys and screenshots must be its own.
+if [ -z "${ZAZA_OWN_SCREEN:-}" ]; then
+    ZAZA_OWN_SCREEN=1 exec bash "$app/../cmake/own-screen.sh" bash "$0" "$@"
 fi
 
 # Checks of what the window cannot do yet, by the word their expect names
