@@ -80,7 +80,7 @@ if [ -n "$boxes" ]; then
     [ -s "$boxes" ] && { echo "Message boxes of this run:"; cat "$boxes"; }
     rm -f "$boxes"
 fi
-# The screen ends with this run: the prefix's Wine processes end with it,
-# before the next program takes the prefix on another screen.
-[ -n "${QUARN_OWN_SCREEN:-}" ] && wineserver -k >/dev/null 2>&1
+# The prefix's Wine processes end with this run (its screen ends too), so
+# the prefix is free for the next program at once.
+wineserver -k >/dev/null 2>&1
 exit $rc
