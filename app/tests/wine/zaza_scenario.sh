@@ -213,13 +213,26 @@ start_zaza() {
     sleep 2
 }
 
+# The Windows programs still running in this scenario's prefix, for a
+# report.
+prefix_processes() {
+    local pid
+    for pid in $(pgrep -f '\.exe'); do
+        tr '\0' '\n' <"/proc/$pid/environ" 2>/dev/null | grep -qxF "WINEPREFIX=$WINEPREFIX" &&
+            ps -o pid=,stat=,etime=,args= -p "$pid"
+    done
+}
+
 # Zaza.exe ends by itself within 30 s; its status in rc.
 wait_zaza_end() {
     for _ in $(seq 1 300); do
         kill -0 "$zaza" 2>/dev/null || break
         sleep 0.1
     done
-    kill -0 "$zaza" 2>/dev/null && fail "Zaza.exe did not end"
+    if kill -0 "$zaza" 2>/dev/null; then
+        prefix_processes >"$work/still-running.txt"
+        fail "Zaza.exe did not end; still running: $(tr -s ' ' <"$work/still-running.txt" | tr '\n' ';')"
+    fi
     wait "$zaza"
     rc=$?
 }
