@@ -76,18 +76,20 @@ int main(int argc, char** argv) {
     }
 #endif
     ::testing::InitGoogleTest(&argc, argv);
+    int rc = -1;
     if (const char* shard = std::getenv("QUARN_TEST_SHARD")) {
         const std::string text = shard;
         Unset("QUARN_TEST_SHARD");
         std::string part;
         if (!ShardFilter(text.c_str(), part)) {
             std::fprintf(stderr, "QUARN_TEST_SHARD=%s: wanted I/N with 0 <= I < N\n", text.c_str());
-            return 2;
+            rc = 2;
+        } else if (GTEST_FLAG_GET(filter) == "*") {
+            // A filter of the command line's own wins: that run is a person's.
+            GTEST_FLAG_SET(filter, part);
         }
-        // A filter of the command line's own wins: that run is a person's.
-        if (GTEST_FLAG_GET(filter) == "*") GTEST_FLAG_SET(filter, part);
     }
-    const int rc = RUN_ALL_TESTS();
+    if (rc < 0) rc = RUN_ALL_TESTS();
 #ifndef _WIN32
     if (!own.empty()) {
         std::error_code ignored;
