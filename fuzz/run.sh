@@ -12,7 +12,8 @@
 #   fuzz/run.sh                  every target, FUZZ_SECONDS each (15)
 #   fuzz/run.sh perfdata         one target
 #
-# FUZZ_BUILD_DIR sets the build folder, JOBS the parallel build jobs. New
+# FUZZ_BUILD_DIR sets the build folder, JOBS the parallel build jobs and
+# how many targets fuzz at once. New
 # inputs the fuzzer finds go to a scratch folder in the build folder, never
 # into the committed corpora; a failing input is saved as
 # build/fuzz/findings/<target>/crash-..., to be fixed and then kept in
@@ -62,24 +63,22 @@ export ASAN_OPTIONS="detect_leaks=1:halt_on_error=1:abort_on_error=1"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
 unset QUARN_SIM_STATE
 
-status=0
-total=0
-for t in "${targets[@]}"; do
-    bin="$build/bin/fuzz_$t"
-    seeds="fuzz/corpus/$t"
-    regressions="fuzz/regressions/$t"
-    scratch="$build/corpus/$t"
-    findings="$build/findings/$t"
-    log="$build/fuzz-$t.log"
+# fuzz_one TARGET: replays the kept inputs, then fuzzes for the set time.
+# Prints its result; the last line of $build/fuzz-TARGET.result is the
+# count of executions, its status says whether anything was found.
+fuzz_one() {
+    local t=$1 bin="$build/bin/fuzz_$1" seeds="fuzz/corpus/$1" regressions="fuzz/regressions/$1"
+    local scratch="$build/corpus/$1" findings="$build/findings/$1" log="$build/fuzz-$1.log"
+    local result="$build/fuzz-$1.result" rc runs
     mkdir -p "$scratch" "$findings"
-    kept=("$seeds")
+    echo 0 >"$result"
+    local kept=("$seeds")
     [ -d "$regressions" ] && kept+=("$regressions")
     # The kept inputs first, each once.
     if ! "$bin" -runs=0 -timeout="$timeout_s" "${kept[@]}" >"$log.replay" 2>&1; then
         tail -30 "$log.replay" >&2
         echo "fuzz/run.sh: $t: a kept input fails" >&2
-        status=1
-        continue
+        return 1
     fi
     # Then the bounded run; new inputs go to the scratch corpus only.
     # shellcheck disable=SC2046 # the options are words
@@ -89,14 +88,35 @@ for t in "${targets[@]}"; do
     rc=$?
     runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)
     runs=${runs:-0}
-    total=$((total + runs))
+    echo "$runs" >"$result"
     if [ $rc -ne 0 ] || grep -Eq 'ERROR: (Address|Leak)Sanitizer|runtime error:|ERROR: libFuzzer' "$log"; then
         grep -E 'ERROR|runtime error|SUMMARY|fuzz check failed|Test unit written' "$log" | head -20 >&2
         echo "fuzz/run.sh: $t: FAILED after $runs executions (log: $log)" >&2
-        status=1
-    else
-        echo "fuzz/run.sh: $t: $runs executions in ${seconds} s, nothing found"
+        return 1
     fi
+    echo "fuzz/run.sh: $t: $runs executions in ${seconds} s, nothing found"
+}
+
+# The targets run side by side, at most JOBS at once (each fuzzer is one
+# process on one core); each one's messages are printed when it ends.
+status=0
+total=0
+running=0
+for t in "${targets[@]}"; do
+    if [ "$running" -ge "$jobs" ]; then
+        wait -n || status=1
+        running=$((running - 1))
+    fi
+    fuzz_one "$t" &
+    running=$((running + 1))
+done
+while [ "$running" -gt 0 ]; do
+    wait -n || status=1
+    running=$((running - 1))
+done
+for t in "${targets[@]}"; do
+    runs=$(tail -1 "$build/fuzz-$t.result" 2>/dev/null)
+    total=$((total + ${runs:-0}))
 done
 echo "fuzz/run.sh: $total executions in all"
 exit $status

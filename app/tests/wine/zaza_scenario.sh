@@ -74,8 +74,10 @@ root=$3
 here=$(cd "$(dirname "$0")" && pwd)
 app=$(cd "$here/../.." && pwd)
 
-if [ -z "${DISPLAY:-}" ]; then
-    exec xvfb-run -a -s "-screen 0 1024x768x24" bash "$0" "$@"
+# A screen of its own, even with a display: scenarios run side by side, and
+# each one's window focus, mouse, keys and screenshots must be its own.
+if [ -z "${ZAZA_OWN_SCREEN:-}" ]; then
+    ZAZA_OWN_SCREEN=1 exec bash "$app/../cmake/own-screen.sh" bash "$0" "$@"
 fi
 
 # Checks of what the window cannot do yet, by the word their expect names
@@ -211,13 +213,26 @@ start_zaza() {
     sleep 2
 }
 
+# The Windows programs still running in this scenario's prefix, for a
+# report.
+prefix_processes() {
+    local pid
+    for pid in $(pgrep -f '\.exe'); do
+        tr '\0' '\n' <"/proc/$pid/environ" 2>/dev/null | grep -qxF "WINEPREFIX=$WINEPREFIX" &&
+            ps -o pid=,stat=,etime=,args= -p "$pid"
+    done
+}
+
 # Zaza.exe ends by itself within 30 s; its status in rc.
 wait_zaza_end() {
     for _ in $(seq 1 300); do
         kill -0 "$zaza" 2>/dev/null || break
         sleep 0.1
     done
-    kill -0 "$zaza" 2>/dev/null && fail "Zaza.exe did not end"
+    if kill -0 "$zaza" 2>/dev/null; then
+        prefix_processes >"$work/still-running.txt"
+        fail "Zaza.exe did not end; still running: $(tr -s ' ' <"$work/still-running.txt" | tr '\n' ';')"
+    fi
     wait "$zaza"
     rc=$?
 }
