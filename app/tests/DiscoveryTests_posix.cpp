@@ -309,9 +309,10 @@ TEST_F(DiscoveryTest, StoredVoltageLimitsBeyondTheEditorsReadAsMissing) {
         {"11.00", "12.00", 13.2f, 10.8f}, // crossed
         {"1e40", "nan", 13.2f, 10.8f},
     };
+    Start("ZZ865", "");
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.hi ? c.hi : "-") + " / " + (c.lo ? c.lo : "-"));
-        Start("ZZ865", "");
+        settings_->DeleteAll();
         if (c.hi) settings_->Save("VOLTAGE", "VOLTAGE4_HiLimit", c.hi);
         if (c.lo) settings_->Save("VOLTAGE", "VOLTAGE4_LoLimit", c.lo);
         Initial_Voltage(*ctx_);
