@@ -366,12 +366,13 @@ TEST_F(WarningsTest, VoltagePageSwitchTogglesThePages) {
     ASSERT_TRUE(swap.Enabled());
     EXPECT_TRUE(frm("fraVoltage", 0).Visible());
     EXPECT_FALSE(frm("fraVoltage", 1).Visible());
-    swap.Step(+1);
-    EXPECT_FALSE(frm("fraVoltage", 0).Visible());
-    EXPECT_TRUE(frm("fraVoltage", 1).Visible());
-    swap.Step(-1);
-    EXPECT_TRUE(frm("fraVoltage", 0).Visible());
-    EXPECT_FALSE(frm("fraVoltage", 1).Visible());
+    // Either arrow shows the other page, from the start and every time.
+    for (int direction : {-1, -1, +1, +1, -1, +1}) {
+        const bool firstShown = frm("fraVoltage", 0).Visible();
+        swap.Step(direction);
+        EXPECT_NE(frm("fraVoltage", 0).Visible(), firstShown) << direction;
+        EXPECT_EQ(frm("fraVoltage", 1).Visible(), firstShown) << direction;
+    }
 }
 
 TEST_F(WarningsTest, DebugModeLogsEveryLimitChange) {

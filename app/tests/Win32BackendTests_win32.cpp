@@ -109,6 +109,7 @@ TEST_F(Win32BackendTest, UserActionsComeBackAsEvents) {
     SendMessageA(H(tab), TCM_SETCURSEL, 1, 0); // the user picks the disabled tab
     NMHDR sel{H(tab), 0, static_cast<UINT>(TCN_SELCHANGE)};
     SendMessageA(static_cast<HWND>(form_->native), WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&sel));
+    backend_.PumpPending();
     EXPECT_EQ(tab.SelectedTab(), 0);
     EXPECT_EQ(SendMessageA(H(tab), TCM_GETCURSEL, 0, 0), 0);
 }

@@ -37,6 +37,9 @@
 //   outputs NAME                one line "fanN output R rpm S" per chip fan:
 //                               the duty register (0-255) and the speed,
 //                               then "tempN C" per temperature channel
+// With ZAZA_FULL_WITHIN=MS in the environment, a command is followed by a
+// watch of the board until every fan is at full drive ("full after
+// N ms", counted from the command's first input); status 3 beyond MS.
 // The fans' safety beyond the program's life:
 //   kill TITLE                  ends the window's process at once (as the
 //                               task manager does)
@@ -102,6 +105,12 @@
 
 namespace {
 
+// The tick of the command's first input to a window (ZAZA_FULL_WITHIN).
+DWORD g_actionTick = 0;
+void MarkAction() {
+    if (!g_actionTick) g_actionTick = GetTickCount();
+}
+
 HWND Find(const char* title) {
     HWND h = FindWindowA(nullptr, title);
     return h && IsWindowVisible(h) ? h : nullptr;
@@ -162,6 +171,7 @@ void Input(DWORD flags, POINT p) {
     in.mi.dx = static_cast<LONG>((p.x * 65535.0 + (w - 1) / 2) / (w - 1));
     in.mi.dy = static_cast<LONG>((p.y * 65535.0 + (h - 1) / 2) / (h - 1));
     in.mi.dwFlags = flags | MOUSEEVENTF_ABSOLUTE | MOUSEEVENTF_MOVE;
+    MarkAction();
     SendInput(1, &in, sizeof in);
     Sleep(60);
 }
@@ -217,6 +227,7 @@ void Key(WORD vk, bool up) {
     in.ki.wVk = vk;
     in.ki.wScan = static_cast<WORD>(MapVirtualKeyA(vk, 0));
     in.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
+    MarkAction();
     SendInput(1, &in, sizeof in);
     Sleep(50);
 }
@@ -566,6 +577,7 @@ void ClickAt(HWND window, POINT client) {
         in.mi.dx = client.x * 65535 / w;
         in.mi.dy = client.y * 65535 / h;
         in.mi.dwFlags = flags | MOUSEEVENTF_ABSOLUTE | MOUSEEVENTF_MOVE;
+        MarkAction();
         SendInput(1, &in, sizeof in);
         Sleep(100);
     }
@@ -668,7 +680,40 @@ int Usage() {
 
 } // namespace
 
+int Command(int argc, char** argv);
+
+// With ZAZA_FULL_WITHIN=MS set, a command that succeeded is followed by a
+// watch of the board (QUARN_SIM_BOARD, else the default one): "full after N ms" once every fan is at full
+// drive, counted from the command's first input to a window (or its start);
+// status 3 when that took more than MS, or did not happen within 5 s.
 int main(int argc, char** argv) {
+    const DWORD start = GetTickCount();
+    const int rc = Command(argc, argv);
+    const char* within = std::getenv("ZAZA_FULL_WITHIN");
+    if (rc != 0 || !within) return rc;
+    const char* board = std::getenv("QUARN_SIM_BOARD");
+    auto machine = Board(board && *board ? board : "default");
+    if (!machine) return 1;
+    const DWORD from = g_actionTick ? g_actionTick : start;
+    for (;;) {
+        machine->HwMonitor()->Step();
+        bool full = true;
+        for (int fan = 0; fan < 3; ++fan)
+            full = full && machine->HwMonitor()->FanDrive(fan) >= 0.99995;
+        const DWORD elapsed = GetTickCount() - from;
+        if (full) {
+            std::printf("full after %lu ms\n", static_cast<unsigned long>(elapsed));
+            return elapsed <= static_cast<DWORD>(std::atoi(within)) ? 0 : 3;
+        }
+        if (elapsed > 5000) {
+            std::printf("not full after %lu ms\n", static_cast<unsigned long>(elapsed));
+            return 3;
+        }
+        Sleep(5);
+    }
+}
+
+int Command(int argc, char** argv) {
     if (argc < 2) return Usage();
     const std::string what = argv[1];
     auto arg = [&](int i) -> const char* { return i < argc ? argv[i] : nullptr; };
@@ -717,6 +762,7 @@ int main(int argc, char** argv) {
     if (what == "endsession") {
         HWND h = Find(argv[2]);
         if (!h) return 1;
+        MarkAction();
         SendMessageA(h, WM_QUERYENDSESSION, 0, 0);
         SendMessageA(h, WM_ENDSESSION, TRUE, 0);
         return 0;

@@ -222,22 +222,30 @@ wait_zaza_end() {
     rc=$?
 }
 
-# end_zaza HOW: alt-f4, endsession or exit-button, then the end.
+# end_zaza HOW: alt-f4, endsession or exit-button, then the end. Every fan
+# is at full within 0.5 s of the user's action.
 end_zaza() {
+    local out
     case $1 in
-    alt-f4) helper alt-f4 "$title" || fail "no window for Alt+F4" ;;
-    endsession) helper endsession "$title" || fail "no window for the log-off" ;;
-    exit-button) helper click "imgBall#2" || fail "cannot click the exit button" ;;
+    alt-f4) out=$(ZAZA_FULL_WITHIN=500 helper alt-f4 "$title") ;;
+    endsession) out=$(ZAZA_FULL_WITHIN=500 helper endsession "$title") ;;
+    exit-button) out=$(ZAZA_FULL_WITHIN=500 helper click "imgBall#2") ;;
+    esac
+    case $? in
+    0) echo "$1: fans $out" ;;
+    3) fail "$1: the fans were not at full within 0.5 s: $out" ;;
+    *) fail "$1: no window to end: $out" ;;
     esac
     wait_zaza_end
     [ "$rc" -eq 0 ] || fail "Zaza.exe ended with status $rc"
 }
 
-# A calibration table for the seeded fans: sixteen steps of the chip's
-# drive, standing below the third.
+# calibration_table [TOP]: a calibration table for the seeded fans, sixteen
+# steps of the chip's drive, standing below the third, reaching 1.05 x TOP
+# rpm (default 3500) at full drive.
 calibration_table() {
-    awk 'BEGIN { for (d = 0; d < 256; ++d) { s = int(d / 16)
-                 print d, (s >= 3 ? int(3500 * s / 15 * 1.05 + 0.5) : 0) } }' >"$work/table.txt"
+    awk -v top="${1:-3500}" 'BEGIN { for (d = 0; d < 256; ++d) { s = int(d / 16)
+                 print d, (s >= 3 ? int(top * s / 15 * 1.05 + 0.5) : 0) } }' >"$work/table.txt"
 }
 # The highest duty whose calibrated speed does not pass RPM.
 duty_for() { awk -v rpm="$1" '$2 <= rpm { best = $1 } END { print best + 0 }' "$work/table.txt"; }
@@ -261,9 +269,13 @@ calibrated_fan() {
     echo "FAN\\FAN${1}_SimpleSpeed=$2"
     awk -v n="$1" '{ printf "FAN%s PWM Table\\%03d=%s\n", n, $1, $2 }' "$work/table.txt"
 }
-held_rpm=2500
+# Within every fan's full speed (the slowest turns 2000 rpm at full): the
+# window's hand sets no target above it.
+held_rpm=1900
 seed_held_fans() {
-    calibration_table
+    # One table for all three fans: the slowest (2000 rpm at full) cannot
+    # have measured more than 1.5 times that, or its table is no sweep of it.
+    calibration_table 2800
     {
         board_settings
         for n in 1 2 3; do
