@@ -591,6 +591,45 @@ overheat_scenario() {
     expect_no_messages
 }
 
+# The window's own controls, one click at a time: the fan-control tab right
+# after the start (its calibration notice then shows, and is closed), ten
+# clicks on a voltage limit's up arrow are ten steps and stay ten, either
+# arrow of the voltage page switch shows the other page, and after the
+# arrows one click on the information tab selects it.
+interface_steps() {
+    local before after
+    helper tab SSTab1 2 || fail "cannot click the fan-control tab"
+    expect_shows SSTab1 selected 2
+    if helper wait Notice 10; then
+        helper click Notice OK 0 || fail "cannot close the calibration notice"
+        helper gone Notice 10 || fail "the calibration notice stayed"
+    fi
+    helper tab SSTab1 1 || fail "cannot click the voltage tab"
+    expect_shows SSTab1 selected 1
+    before=$(field "lblVoltHiLimit#3" text)
+    helper spin "updVoltHiLimit#3" up 10 || fail "cannot step the voltage limit"
+    # Long enough for an arrow left repeating to run away.
+    sleep 2
+    after=$(field "lblVoltHiLimit#3" text)
+    awk -v a="$before" -v b="$after" 'BEGIN { d = b - a; exit !(a != "" && d > 0.095 && d < 0.105) }' ||
+        fail "ten clicks moved the voltage limit from $before to $after"
+    dump_settings interface.txt
+    same_number "$(setting interface.txt 'VOLTAGE\VOLTAGE4_HiLimit')" "$after" ||
+        fail "VOLTAGE4_HiLimit is '$(setting interface.txt 'VOLTAGE\VOLTAGE4_HiLimit')', the window shows $after"
+    if [ "$(field updVoltSwap enabled)" = 1 ]; then
+        expect_shows "fraVoltage#0" visible 1
+        for page in 1 0 1 0; do
+            helper spin updVoltSwap "$([ "$page" = 1 ] && echo down || echo up)" ||
+                fail "cannot click the voltage page switch"
+            expect_shows "fraVoltage#$page" visible 1
+        done
+        helper spin updVoltSwap down || fail "cannot click the voltage page switch"
+        expect_shows "fraVoltage#1" visible 1
+    fi
+    helper tab SSTab1 4 || fail "cannot click the information tab"
+    expect_shows SSTab1 selected 4
+}
+
 options_steps() {
     local expected='REG_SZ C:\Program Files\Velto\Zaza\Zaza.EXE'
     local value
@@ -651,6 +690,7 @@ fault | fault-thread | fault-terminate | kill | resume)
 options)
     start_zaza
     shot screen && cp "$work/screen.png" "$root/zaza-$scenario.png"
+    interface_steps
     options_steps
     end_zaza alt-f4
     expect_full
