@@ -107,6 +107,18 @@ namespace {
 
 // The tick of the command's first input to a window (ZAZA_FULL_WITHIN).
 DWORD g_actionTick = 0;
+// While the board is watched, messages that the window handles for a while
+// (the session's end) are sent from a thread of their own.
+bool g_sendAsync = false;
+HANDLE g_pending = nullptr;
+
+// The session's end as the system tells a window of it.
+DWORD WINAPI EndSession(LPVOID window) {
+    HWND w = static_cast<HWND>(window);
+    SendMessageA(w, WM_QUERYENDSESSION, 0, 0);
+    SendMessageA(w, WM_ENDSESSION, TRUE, 0);
+    return 0;
+}
 void MarkAction() {
     if (!g_actionTick) g_actionTick = GetTickCount();
 }
@@ -687,13 +699,22 @@ int Command(int argc, char** argv);
 // drive, counted from the command's first input to a window (or its start);
 // status 3 when that took more than MS, or did not happen within 5 s.
 int main(int argc, char** argv) {
-    const DWORD start = GetTickCount();
-    const int rc = Command(argc, argv);
     const char* within = std::getenv("ZAZA_FULL_WITHIN");
-    if (rc != 0 || !within) return rc;
+    if (!within) return Command(argc, argv);
+    // The board is at hand before the command, so that the watch starts at
+    // once after it.
     const char* board = std::getenv("QUARN_SIM_BOARD");
     auto machine = Board(board && *board ? board : "default");
     if (!machine) return 1;
+    g_sendAsync = true;
+    const DWORD start = GetTickCount();
+    const int rc = Command(argc, argv);
+    if (rc != 0) return rc;
+    struct Join {
+        ~Join() {
+            if (g_pending) WaitForSingleObject(g_pending, 30000);
+        }
+    } join;
     const DWORD from = g_actionTick ? g_actionTick : start;
     for (;;) {
         machine->HwMonitor()->Step();
@@ -763,8 +784,11 @@ int Command(int argc, char** argv) {
         HWND h = Find(argv[2]);
         if (!h) return 1;
         MarkAction();
-        SendMessageA(h, WM_QUERYENDSESSION, 0, 0);
-        SendMessageA(h, WM_ENDSESSION, TRUE, 0);
+        if (g_sendAsync) {
+            g_pending = CreateThread(nullptr, 0, EndSession, h, 0, nullptr);
+            return g_pending ? 0 : 1;
+        }
+        EndSession(h);
         return 0;
     }
     if (what == "answer") {
