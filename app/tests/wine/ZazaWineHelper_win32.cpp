@@ -18,7 +18,10 @@
 //   click CONTROL [X Y]         a left click
 //   drag CONTROL X1 Y1 X2 Y2    presses at X1 Y1, moves to X2 Y2, releases
 //   tab CONTROL INDEX           clicks the tab INDEX of a tab strip
-//   spin CONTROL up|down [N]    clicks an up-down control's arrow N times
+//   spin CONTROL up|down [N [together]]
+//                               clicks an up-down control's arrow N times
+//                               (together: press and release in one input
+//                               call, as a scripted click)
 //   choose CONTROL INDEX        opens a drop-down list and picks entry INDEX
 //   keys KEY...                 types keys to the focused window: letters,
 //                               digits, return, escape, tab, space, up, down,
@@ -202,7 +205,9 @@ void Front(HWND h) {
     }
 }
 
-bool Click(HWND h, POINT p) {
+// A left click; `together` sends the press and the release in one input
+// call, as a scripted click arrives.
+bool Click(HWND h, POINT p, bool together = false) {
     if (!OnScreen(p)) {
         std::fprintf(stderr, "the point (%ld, %ld) is off the screen (a hidden page?)\n", p.x,
                      p.y);
@@ -210,6 +215,22 @@ bool Click(HWND h, POINT p) {
     }
     Front(h);
     Input(0, p);
+    if (together) {
+        INPUT in[2];
+        std::memset(in, 0, sizeof in);
+        const int w = GetSystemMetrics(SM_CXSCREEN), hh = GetSystemMetrics(SM_CYSCREEN);
+        for (int k = 0; k < 2; ++k) {
+            in[k].type = INPUT_MOUSE;
+            in[k].mi.dx = static_cast<LONG>((p.x * 65535.0 + (w - 1) / 2) / (w - 1));
+            in[k].mi.dy = static_cast<LONG>((p.y * 65535.0 + (hh - 1) / 2) / (hh - 1));
+            in[k].mi.dwFlags = (k == 0 ? MOUSEEVENTF_LEFTDOWN : MOUSEEVENTF_LEFTUP) |
+                               MOUSEEVENTF_ABSOLUTE | MOUSEEVENTF_MOVE;
+        }
+        MarkAction();
+        SendInput(2, in, sizeof in[0]);
+        Sleep(GetDoubleClickTime() + 100);
+        return true;
+    }
     Input(MOUSEEVENTF_LEFTDOWN, p);
     Input(MOUSEEVENTF_LEFTUP, p);
     Sleep(150);
@@ -984,8 +1005,14 @@ int Command(int argc, char** argv) {
         if (argc < 4) return Usage();
         const bool up = std::strcmp(argv[3], "up") == 0;
         const int n = argc > 4 ? std::atoi(argv[4]) : 1;
+        const bool together = argc > 5 && std::strcmp(argv[5], "together") == 0;
         for (int i = 0; i < n; ++i) {
-            if (!Click(h, At(h, "50%", up ? "25%" : "75%"))) return 1;
+            const POINT p = At(h, "50%", up ? "25%" : "75%");
+            if (together) {
+                if (!Click(h, p, true)) return 1;
+                continue;
+            }
+            if (!Click(h, p)) return 1;
             // Apart by more than a double click's time.
             Sleep(GetDoubleClickTime() + 100);
         }

@@ -591,6 +591,17 @@ overheat_scenario() {
     expect_no_messages
 }
 
+# shows_now CONTROL FIELD VALUE: the control shows that within two seconds.
+shows_now() {
+    local got
+    for _ in 1 2 3 4 5; do
+        got=$(field "$1" "$2")
+        [ "$got" = "$3" ] && return 0
+        sleep 0.4
+    done
+    fail "$1 shows $2 '$got', expected '$3'"
+}
+
 # The window's own controls, one click at a time: the fan-control tab right
 # after the start (its calibration notice then shows, and is closed), ten
 # clicks on a voltage limit's up arrow are ten steps and stay ten, either
@@ -599,15 +610,15 @@ overheat_scenario() {
 interface_steps() {
     local before after
     helper tab SSTab1 2 || fail "cannot click the fan-control tab"
-    expect_shows SSTab1 selected 2
+    shows_now SSTab1 selected 2
     if helper wait Notice 10; then
         helper click Notice OK 0 || fail "cannot close the calibration notice"
         helper gone Notice 10 || fail "the calibration notice stayed"
     fi
     helper tab SSTab1 1 || fail "cannot click the voltage tab"
-    expect_shows SSTab1 selected 1
+    shows_now SSTab1 selected 1
     before=$(field "lblVoltHiLimit#3" text)
-    helper spin "updVoltHiLimit#3" up 10 || fail "cannot step the voltage limit"
+    helper spin "updVoltHiLimit#3" up 10 together || fail "cannot step the voltage limit"
     # Long enough for an arrow left repeating to run away.
     sleep 2
     after=$(field "lblVoltHiLimit#3" text)
@@ -617,17 +628,17 @@ interface_steps() {
     same_number "$(setting interface.txt 'VOLTAGE\VOLTAGE4_HiLimit')" "$after" ||
         fail "VOLTAGE4_HiLimit is '$(setting interface.txt 'VOLTAGE\VOLTAGE4_HiLimit')', the window shows $after"
     if [ "$(field updVoltSwap enabled)" = 1 ]; then
-        expect_shows "fraVoltage#0" visible 1
+        shows_now "fraVoltage#0" visible 1
         for page in 1 0 1 0; do
             helper spin updVoltSwap "$([ "$page" = 1 ] && echo down || echo up)" ||
                 fail "cannot click the voltage page switch"
-            expect_shows "fraVoltage#$page" visible 1
+            shows_now "fraVoltage#$page" visible 1
         done
         helper spin updVoltSwap down || fail "cannot click the voltage page switch"
-        expect_shows "fraVoltage#1" visible 1
+        shows_now "fraVoltage#1" visible 1
     fi
     helper tab SSTab1 4 || fail "cannot click the information tab"
-    expect_shows SSTab1 selected 4
+    shows_now SSTab1 selected 4
 }
 
 options_steps() {
