@@ -62,7 +62,7 @@ prefix_pids() {
 }
 server_pid() {
     local pid
-    for pid in $(pgrep -x wineserver); do
+    for pid in $(pgrep wineserver); do
         tr '\0' '\n' <"/proc/$pid/environ" 2>/dev/null | grep -qx "WINEPREFIX=$prefix" && echo "$pid" && return
     done
 }
@@ -106,6 +106,6 @@ for r in $(seq 1 "$rounds"); do
     diffs="$diffs $d"
     printf '%5d  %8s %8s         %8s %8s        %8s\n' "$r" "$bp" "$bs" "$zp" "$zs" "$d"
 done
-echo "$diffs" | awk '{ n = split($0, v, " "); asort(v); s = 0; for (i = 1; i <= n; ++i) s += v[i]
-    printf "difference per round: median %.2f, mean %.2f, min %.2f, max %.2f (%% of a core)\n",
-        (n % 2 ? v[(n + 1) / 2] : (v[n / 2] + v[n / 2 + 1]) / 2), s / n, v[1], v[n] }'
+printf '%s\n' $diffs | sort -g | awk '{ v[++n] = $1; s += $1 }
+    END { printf "difference per round: median %.2f, mean %.2f, min %.2f, max %.2f (%% of a core)\n",
+          (n % 2 ? v[(n + 1) / 2] : (v[n / 2] + v[n / 2 + 1]) / 2), s / n, v[1], v[n] }'

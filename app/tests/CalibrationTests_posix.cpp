@@ -7,6 +7,7 @@
 // board time in a fraction of a second. The duties are read back from the
 // chip's port trace: what the silicon received, in order.
 #include "app/Calibration.h"
+#include "app/Discovery.h"
 #include "app/FanControl.h"
 #include "app/frmCalibrate.h"
 #include "app/tests/StartupFixture.h"
@@ -187,6 +188,8 @@ TEST_F(CalibrationTest, CompletedRunMeasuresTheSweepsAndStoresWhatTheFanHas) {
             ASSERT_GE(table.DownRPM[d], table.DownRPM[d - 1]) << d;
         ASSERT_GE(fan.MinPWM, 1);
         EXPECT_EQ(table.DownRPM[fan.MinPWM - 1], 0);
+        // What a run stores is taken back by the next start.
+        EXPECT_TRUE(StoredTableUsable(table.DownRPM, fan.FullSpeed));
 
         const int n = c->slot + 1;
         for (int d = 0; d <= c->maxPwm; ++d)
