@@ -305,3 +305,21 @@ TEST_F(Win32BackendTest, OneClickOnATabSelectsIt) {
 }
 
 } // namespace
+
+namespace {
+
+// The work area is the system's: inside the screen, and what the
+// calibration table window is fitted to.
+TEST_F(Win32BackendTest, WorkAreaIsTheSystemsInTwips) {
+    RECT r{};
+    ASSERT_TRUE(SystemParametersInfoA(SPI_GETWORKAREA, 0, &r, 0));
+    const ScreenRect a = backend_.WorkAreaTwips();
+    const int tx = form_->TwipsPerPixelX(), ty = form_->TwipsPerPixelY();
+    EXPECT_EQ(a.left, r.left * tx);
+    EXPECT_EQ(a.top, r.top * ty);
+    EXPECT_EQ(a.height, (r.bottom - r.top) * ty);
+    EXPECT_GT(a.width, 0);
+    EXPECT_LE(a.top + a.height, backend_.ScreenHeightTwips());
+}
+
+} // namespace
