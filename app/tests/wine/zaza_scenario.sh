@@ -523,10 +523,14 @@ overheat_scenario() {
     # The fans held below full in Simple mode, but the user switched the
     # power fan's control off: the protection notice then stays up.
     seed_held_fans
-    printf '%s\n' "FAN\\FAN3_EnableControl=0" "FAN\\FAN3_FanMode=0" >"$work/power-off.txt"
-    seed_settings "$work/power-off.txt"
     zaza_trace=trace+winmm
     start_zaza
+    # Through the window, as a user does (a mode of 0 is never stored).
+    helper tab SSTab1 2 || fail "cannot select the fan-control page"
+    helper click "chkEnableControl#2" || fail "cannot click the power fan's speed control"
+    sleep 0.5
+    [ "$(field "chkEnableControl#2" checked)" = 0 ] || fail "the power fan's control stayed on"
+    helper tab SSTab1 0 || fail "cannot select the monitor page"
     helper wait Notice 120 || fail "no final-protection notice; messages: $(cat "$messages")"
     sleep 1
     shot notice
