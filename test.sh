@@ -5,32 +5,8 @@ set -uo pipefail
 cd "$(dirname "$0")"
 
 install_missing() {
-    local need=() arch=0
-    command -v cmake >/dev/null || need+=(cmake)
-    command -v g++ >/dev/null || need+=(g++)
-    [ -f /usr/src/googletest/CMakeLists.txt ] || need+=(googletest)
-    [ -f /usr/include/gtest/gtest.h ] || need+=(libgtest-dev libgmock-dev)
-    [ -f /usr/include/benchmark/benchmark.h ] || need+=(libbenchmark-dev)
-    command -v i686-w64-mingw32-g++-posix >/dev/null || need+=(g++-mingw-w64-i686-posix)
-    command -v wine >/dev/null || need+=(wine)
-    if ! dpkg -s wine32:i386 >/dev/null 2>&1; then
-        need+=(wine32:i386)
-        arch=1
-    fi
-    command -v Xvfb >/dev/null || need+=(xvfb xauth)
-    command -v flock >/dev/null || need+=(util-linux)
-    # Screenshots of the window scenarios, kept as test artefacts.
-    command -v import >/dev/null || need+=(imagemagick)
-    command -v makensis >/dev/null || need+=(nsis)
-    command -v clang++ >/dev/null || need+=(clang)
-    ls /usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a >/dev/null 2>&1 ||
-        need+=(libclang-rt-14-dev)
-    command -v python3 >/dev/null || need+=(python3)
-    [ ${#need[@]} -eq 0 ] && return 0
-    echo "Installing: ${need[*]}"
-    [ $arch -eq 1 ] && dpkg --add-architecture i386
-    export DEBIAN_FRONTEND=noninteractive
-    apt-get update -qq && apt-get install -y -qq "${need[@]}" >/dev/null
+    # The one list of packages, shared with run.sh.
+    tools/install-packages.sh all
 }
 
 install_missing || { echo "test.sh: installing the build tools failed" >&2; exit 1; }

@@ -1,6 +1,7 @@
 #include "environment/CVeltoMotherboard.h"
 
 #include "environment/MotherboardCore.h"
+#include "hwaccess/BusLock.h"
 #include "hwaccess/Hal.h"
 #include "os/Os.h"
 
@@ -152,6 +153,10 @@ uint32_t CVeltoMotherboard::FanPin(int fan) const {
 }
 
 void CVeltoMotherboard::InitHardware() {
+    if (!m_fanChip || !Record()) return;
+    // One hold for every fan's divisor and modes: no other program sees
+    // half of them set. Without the bus each chip operation fails on its own.
+    CBusGuard bus(Bus::SuperIo);
     Readings::InitHardware(m_fanChip, Record(), 8);
 }
 
@@ -193,6 +198,19 @@ int CVeltoMotherboard::GetFanSpeed(int fan, char* label) {
     const _ENVIRONMENTDATA_* r = Record();
     if (!m_fanChip || !r || fan < 1 || fan > kEnvFanCount) return -1;
     const int pin = static_cast<int>(r->FanPin[fan - 1]);
+    if (pin == 0) {
+        // A slot without a sensor: nothing to read, no bus to take.
+        CopyLabel(label, r->FanLabel[fan - 1]);
+        return -1;
+    }
+    // The five samples and the divisor tuning are one board operation: one
+    // hold of the bus, so that no other program's sequences come between
+    // them and the chip's bank stays selected.
+    CBusGuard bus(Bus::SuperIo);
+    if (!bus) {
+        CopyLabel(label, r->FanLabel[fan - 1]);
+        return -1;
+    }
     // A median above the false-reading bound is read again, a bounded
     // number of times; the last one standing is reported as no reading.
     for (int attempt = 0; attempt <= kFalseReadingRetries; ++attempt) {
@@ -229,6 +247,8 @@ double CVeltoMotherboard::GetVoltage(int index, char* label) {
 }
 
 int CVeltoMotherboard::SetFanMode(int fan, int mode) {
+    // A mode may take several chip operations (mode, output type): one hold.
+    CBusGuard bus(Bus::SuperIo);
     return Readings::SetFanMode(m_fanChip, Record(), fan, mode);
 }
 

@@ -2,6 +2,7 @@
 
 #include "environment/CVeltoMotherboard.h"
 #include "environment/MotherboardCore.h"
+#include "hwaccess/BusLock.h"
 
 #include <algorithm>
 #include <climits>
@@ -101,6 +102,8 @@ const _ENVIRONMENTDATAW_* CVeltoMotherboardW::Record() const {
 }
 
 void CVeltoMotherboardW::InitHardware() {
+    // One hold for every fan's divisor and modes (see CVeltoMotherboard).
+    CBusGuard bus(Bus::SuperIo);
     Readings::InitHardware(m_fanChip, Record(), kInitialDivisor);
 }
 
@@ -128,6 +131,13 @@ int CVeltoMotherboardW::GetFanSpeed(int fan, char16_t* label) {
     const _ENVIRONMENTDATAW_* r = Record();
     if (!m_fanChip || !r || fan < 1 || fan > kEnvFanCount) return -1;
     const int pin = static_cast<int>(r->FanPin[fan - 1]);
+    // The divisor search and the samples are one board operation: one hold
+    // of the bus.
+    CBusGuard bus(Bus::SuperIo);
+    if (!bus) {
+        mbcore::CopyLabel(label, r->FanLabel[fan - 1]);
+        return -1;
+    }
     int divisor = kInitialDivisor;
     m_fanChip->SetFanDivisor(pin, divisor);
     mbcore::CopyLabel(label, r->FanLabel[fan - 1]);
@@ -177,6 +187,7 @@ double CVeltoMotherboardW::GetVoltage(int index, char16_t* label) {
 }
 
 int CVeltoMotherboardW::SetFanMode(int fan, int mode) {
+    CBusGuard bus(Bus::SuperIo);
     return Readings::SetFanMode(m_fanChip, Record(), fan, mode);
 }
 

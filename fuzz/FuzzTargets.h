@@ -17,6 +17,9 @@ int FuzzBoardProfile(const uint8_t* data, size_t size);
 // prefix (object index, counter index, both 32-bit little-endian, and an
 // instance selector) followed by the block.
 int FuzzPerfData(const uint8_t* data, size_t size);
+// A simulated board's state file with any contents (a first byte saying
+// whether it belongs to the board that maps it), mapped and run.
+int FuzzHwState(const uint8_t* data, size_t size);
 
 struct FuzzTarget {
     const char* name; // also the folder of its corpus and regressions
@@ -27,6 +30,7 @@ inline constexpr FuzzTarget kFuzzTargets[] = {
     {"envparserw", FuzzEnvParserW},
     {"boardprofile", FuzzBoardProfile},
     {"perfdata", FuzzPerfData},
+    {"hwstate", FuzzHwState},
 };
 
 // Stops the program when an invariant does not hold.

@@ -1,5 +1,7 @@
 #include "hwaccess/BusLock.h"
 
+#include "sim/SimHwState.h"
+
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -45,15 +47,88 @@ CTimedLock& Lock(Bus bus) {
     return locks[static_cast<unsigned>(bus)];
 }
 
-// How deep this thread's guards nest, by bus.
-thread_local unsigned t_depth[kBuses] = {};
+// How deep this thread's guards nest, by bus, and the number of its
+// present outermost hold (one thread-local object: one look-up a guard).
+struct ThreadHolds {
+    unsigned depth[kBuses];
+    uint64_t hold[kBuses];
+    uint64_t count; // this thread's outermost holds so far
+};
+thread_local ThreadHolds t_holds = {};
 
 std::atomic<uint64_t> g_timeouts{0};
+std::atomic<uint64_t> g_systemHolds{0};
+std::atomic<sim::IHwStateStore*> g_stateFile{nullptr};
+
+// Set as the process ends; the nesting of the one thread left, by bus.
+std::atomic<bool> g_processEnd{false};
+unsigned g_endDepth[kBuses] = {};
+
+using Clock = std::chrono::steady_clock;
+
+uint32_t Left(Clock::time_point start, uint32_t timeoutMs) {
+    const auto spent =
+        std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+    return spent >= timeoutMs ? 0 : timeoutMs - static_cast<uint32_t>(spent);
+}
+
+// The system-wide parts, in their one order (named mutex, then the state
+// file's lock) so that two programs never wait for each other in a ring.
+// False, with nothing held, when one of them could not be taken in time.
+// timeoutMs is what is left of the guard's wait; the clock is read only
+// when there is a wait to account for.
+bool TakeSystemParts(Bus bus, uint32_t timeoutMs, bool atProgramExit, bool& mutex,
+                     sim::IHwStateStore*& store) {
+    mutex = false;
+    store = nullptr;
+    uint32_t left = timeoutMs;
+    if (buslock::HasSystemMutex(bus)) {
+        const Clock::time_point start = Clock::now();
+        if (!buslock::AcquireSystem(bus, timeoutMs))
+            return false;
+        mutex = true;
+        left = Left(start, timeoutMs);
+    }
+    if (sim::IHwStateStore* s = g_stateFile.load(std::memory_order_acquire)) {
+        if (!sim::AcquireStateBusLock(*s, static_cast<unsigned>(bus), left, atProgramExit)) {
+            if (mutex)
+                buslock::ReleaseSystem(bus);
+            mutex = false;
+            return false;
+        }
+        store = s;
+    }
+    if (mutex || store)
+        ++g_systemHolds;
+    return true;
+}
+
+void ReleaseSystemParts(Bus bus, bool mutex, sim::IHwStateStore* store) {
+    if (store)
+        sim::ReleaseStateBusLock(*store, static_cast<unsigned>(bus));
+    if (mutex)
+        buslock::ReleaseSystem(bus);
+}
 
 } // namespace
 
-CBusGuard::CBusGuard(Bus bus, uint32_t timeoutMs) : bus_(bus), held_(false), outermost_(false) {
-    unsigned& depth = t_depth[static_cast<unsigned>(bus)];
+CBusGuard::CBusGuard(Bus bus, uint32_t timeoutMs)
+    : bus_(bus), held_(false), outermost_(false), systemOnly_(false) {
+    if (g_processEnd.load()) {
+        systemOnly_ = true;
+        unsigned& depth = g_endDepth[static_cast<unsigned>(bus)];
+        if (depth == 0 && !TakeSystemParts(bus, timeoutMs, true, mutex_, store_)) {
+            ++g_timeouts;
+            return;
+        }
+        outermost_ = depth == 0;
+        ++depth;
+        held_ = true;
+        return;
+    }
+    const unsigned b = static_cast<unsigned>(bus);
+    ThreadHolds& t = t_holds;
+    unsigned& depth = t.depth[b];
     if (depth > 0) {
         ++depth;
         held_ = true;
@@ -62,22 +137,22 @@ CBusGuard::CBusGuard(Bus bus, uint32_t timeoutMs) : bus_(bus), held_(false), out
     // The uncontended case takes the lock without reading the clock.
     uint32_t left = timeoutMs;
     if (!Lock(bus).TryLock()) {
-        const auto start = std::chrono::steady_clock::now();
+        const Clock::time_point start = Clock::now();
         if (!Lock(bus).TryLockFor(timeoutMs)) {
             ++g_timeouts;
             return;
         }
-        const auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(
-                               std::chrono::steady_clock::now() - start)
-                               .count();
-        left = spent >= timeoutMs ? 0 : timeoutMs - static_cast<uint32_t>(spent);
+        left = Left(start, timeoutMs);
     }
-    if (!buslock::AcquireSystem(bus, left)) {
-        Lock(bus).Unlock();
-        ++g_timeouts;
-        return;
+    if (buslock::HasSystemMutex(bus) || g_stateFile.load(std::memory_order_acquire)) {
+        if (!TakeSystemParts(bus, left, false, mutex_, store_)) {
+            Lock(bus).Unlock();
+            ++g_timeouts;
+            return;
+        }
     }
     depth = 1;
+    t.hold[b] = ++t.count;
     held_ = true;
     outermost_ = true;
 }
@@ -85,12 +160,35 @@ CBusGuard::CBusGuard(Bus bus, uint32_t timeoutMs) : bus_(bus), held_(false), out
 CBusGuard::~CBusGuard() {
     if (!held_)
         return;
-    unsigned& depth = t_depth[static_cast<unsigned>(bus_)];
-    --depth;
+    if (systemOnly_) {
+        --g_endDepth[static_cast<unsigned>(bus_)];
+        if (outermost_)
+            ReleaseSystemParts(bus_, mutex_, store_);
+        return;
+    }
+    const unsigned b = static_cast<unsigned>(bus_);
+    ThreadHolds& t = t_holds;
+    --t.depth[b];
     if (outermost_) {
-        buslock::ReleaseSystem(bus_);
+        t.hold[b] = 0;
+        ReleaseSystemParts(bus_, mutex_, store_);
         Lock(bus_).Unlock();
     }
+}
+
+CSystemBusGuard::CSystemBusGuard(Bus bus, uint32_t timeoutMs, bool atProgramExit) : bus_(bus) {
+    if (t_holds.depth[static_cast<unsigned>(bus)] > 0) {
+        held_ = true; // this thread holds the whole lock already
+        return;
+    }
+    held_ = TakeSystemParts(bus, timeoutMs, atProgramExit, mutex_, store_);
+    if (!held_)
+        ++g_timeouts;
+}
+
+CSystemBusGuard::~CSystemBusGuard() {
+    if (held_)
+        ReleaseSystemParts(bus_, mutex_, store_);
 }
 
 const char* CBusGuard::SystemName(Bus bus) {
@@ -103,3 +201,17 @@ const char* CBusGuard::SystemName(Bus bus) {
 }
 
 uint64_t CBusGuard::Timeouts() { return g_timeouts.load(); }
+
+uint64_t CBusGuard::SystemAcquisitions() { return g_systemHolds.load(); }
+
+uint64_t CBusGuard::HoldId(Bus bus) { return t_holds.hold[static_cast<unsigned>(bus)]; }
+
+namespace buslock {
+
+void EnterProcessEnd() { g_processEnd.store(true); }
+
+void UseStateFile(sim::IHwStateStore* store) {
+    g_stateFile.store(store && store->Shared() ? store : nullptr, std::memory_order_release);
+}
+
+} // namespace buslock

@@ -44,10 +44,12 @@ HANDLE Mutex(Bus bus) {
 
 namespace buslock {
 
+bool HasSystemMutex(Bus bus) { return Mutex(bus) != nullptr; }
+
 bool AcquireSystem(Bus bus, uint32_t timeoutMs) {
     HANDLE h = Mutex(bus);
     if (!h)
-        return true; // no named mutex on this system: the in-process lock stands alone
+        return true; // no named mutex on this system: the other locks stand alone
     const DWORD r = WaitForSingleObject(h, timeoutMs);
     return r == WAIT_OBJECT_0 || r == WAIT_ABANDONED;
 }

@@ -1,14 +1,9 @@
 // The native build has no kernel driver: every access goes to the simulated
-// machine, and there is no ring 0 to reach.
+// machine unless the real device files are selected (RealDevice_posix.cpp
+// holds that device), and there is no ring 0 to reach.
 #include "hwaccess/DeviceChannel.h"
 
 namespace hal {
-
-bool PlatformHasDriverDevice() { return false; }
-
-QHANDLE OpenDriverDevice() { return QUARN_INVALID_HANDLE; }
-
-std::unique_ptr<IDeviceChannel> MakeDriverChannel(QHANDLE) { return nullptr; }
 
 QHANDLE NewSimulatedHandle() {
     static char token;

@@ -1,6 +1,9 @@
 #include "hwaccess/HalState.h"
 
+#include "hwaccess/BusLock.h"
 #include "os/Os.h"
+#include "sim/SimHwMonitor.h"
+#include "sim/SimHwState.h"
 #include "sim/SimMachine.h"
 
 #include <cstdio>
@@ -16,6 +19,7 @@ struct SimulatedBoardHolder {
     std::mutex mutex;
     bool loaded = false;
     std::string setting;
+    std::string stateFile;
     std::unique_ptr<sim::CSimMachine> machine;
     std::unique_ptr<CSimDeviceChannel> channel;
     std::string error;
@@ -42,9 +46,24 @@ std::string BoardSetting() {
     return board;
 }
 
-// Runs the load-time step when the library is loaded into a process.
+// The bus locks of a machine's board shared through a state file (null for
+// a board of the process's own).
+sim::IHwStateStore* SharedStore(sim::CSimMachine* machine) {
+    sim::CSimHwMonitor* hm = machine ? machine->HwMonitor() : nullptr;
+    return hm && hm->SharedState() ? &hm->Store() : nullptr;
+}
+
+// Runs the load-time step when the library is loaded into a process. A
+// program that finds the driver not ready on a simulated board learns why
+// in one line (a bad profile, a state file that holds another board).
 struct LoadTimeStartUp {
-    LoadTimeStartUp() { StartUp(); }
+    LoadTimeStartUp() {
+        StartUp();
+        if (!State().ready.load() && SimulationSelected()) {
+            const std::string why = SimulationError();
+            if (!why.empty()) std::fprintf(stderr, "%s\n", why.c_str());
+        }
+    }
 } g_loadTime;
 
 } // namespace
@@ -64,16 +83,31 @@ sim::CSimMachine* SimulatedBoard() {
     SimulatedBoardHolder& h = Holder();
     std::lock_guard<std::mutex> lock(h.mutex);
     std::string board = BoardSetting();
-    if (board.empty())
-        board = "default";
+    const std::string stateFile = sim::StateFileSetting();
+    // With no board named, a state file that holds a board gives it.
+    if (board.empty()) {
+        std::string held;
+        if (!stateFile.empty() && sim::ReadStateFileBoard(stateFile, held) && !held.empty())
+            board = held;
+        else
+            board = "default";
+    }
     // The board is loaded once; a changed setting (a tool's --board option
-    // before it starts work) loads the board it names instead.
-    if (h.loaded && h.setting == board)
+    // before it starts work) loads the board it names instead. A state file
+    // the first board was only built in by this program is given back for
+    // it; one that holds another program's board refuses the new board.
+    if (h.loaded && h.setting == board && h.stateFile == stateFile)
         return h.machine.get();
     h.loaded = true;
     h.setting = board;
+    h.stateFile = stateFile;
     h.error.clear();
+    if (SharedStore(h.machine.get())) {
+        buslock::UseStateFile(nullptr);
+        h.machine->HwMonitor()->ReturnUnusedState();
+    }
     h.channel.reset();
+    h.machine.reset();
     h.machine = sim::CSimMachine::Load(board, h.error);
     if (h.machine)
         h.channel = std::make_unique<CSimDeviceChannel>(*h.machine);
@@ -90,6 +124,7 @@ void StartUp() {
     ModuleState& s = State();
     s.channel.store(nullptr);
     s.ready.store(0);
+    buslock::UseStateFile(nullptr);
     s.handle = GetDriverHandle();
     s.ready.store(s.handle != QUARN_INVALID_HANDLE ? 1 : 0);
     if (!s.ready.load())
@@ -97,6 +132,7 @@ void StartUp() {
     if (SimulationSelected()) {
         std::lock_guard<std::mutex> lock(Holder().mutex);
         s.channel.store(Holder().channel.get());
+        buslock::UseStateFile(SharedStore(Holder().machine.get()));
     } else if (s.nt.load()) {
         DriverChannel() = MakeDriverChannel(s.handle);
         s.channel.store(DriverChannel().get());
@@ -109,15 +145,18 @@ void UseMachine(sim::CSimMachine* machine) {
     ModuleState& s = State();
     if (!machine) {
         s.channel.store(nullptr);
+        buslock::UseStateFile(nullptr);
         TestChannel().reset();
         StartUp();
         return;
     }
     s.channel.store(nullptr);
+    buslock::UseStateFile(nullptr);
     TestChannel() = std::make_unique<CSimDeviceChannel>(*machine);
     s.nt.store(1);
     s.ready.store(1);
     s.channel.store(TestChannel().get());
+    buslock::UseStateFile(SharedStore(machine));
 }
 
 } // namespace hal

@@ -40,12 +40,78 @@ int IteExit(uint8_t port) {
            HalSetIoPortValByte(port + 1, v | 0x02);
 }
 
+constexpr uint8_t kBankSelect = 0x4E;
+
+// What this thread's present hold of the bus wrote to bank registers: the
+// chip (its address port) and the value. Entries of another hold are
+// stale. A handful of chips at most sit on one board.
+struct KnownBank {
+    uint64_t hold;
+    uint16_t port;
+    uint8_t value;
+};
+thread_local KnownBank t_banks[4] = {};
+
+KnownBank* FindBank(uint64_t hold, uint16_t port) {
+    for (KnownBank& k : t_banks)
+        if (k.hold == hold && k.port == port) return &k;
+    return nullptr;
+}
+
+void NoteBank(uint64_t hold, uint16_t port, uint8_t value) {
+    KnownBank* slot = FindBank(hold, port);
+    for (KnownBank& k : t_banks)
+        if (!slot && k.hold != hold) slot = &k;
+    if (!slot) slot = &t_banks[0];
+    *slot = KnownBank{hold, port, value};
+}
+
+void ForgetBank(uint16_t port) {
+    for (KnownBank& k : t_banks)
+        if (k.port == port) k.hold = 0;
+}
+
 } // namespace
 
 CSuperIo::CSuperIo()
     : m_configPort(0xFF), m_hwMonitorPort(0xFFFF), m_vendorId(kNone), m_chipId(kNone) {
-    Detection();
-    GetHwMonitorBaseAddr();
+    CBusGuard bus(Bus::SuperIo);
+    if (bus) Prepare(true);
+}
+
+uint16_t CSuperIo::GetChipId() {
+    if (!m_detected) {
+        CBusGuard bus(Bus::SuperIo);
+        if (bus) Prepare(false);
+    }
+    return m_chipId;
+}
+
+bool CSuperIo::Prepare(bool needMonitor) {
+    if (!m_detected) {
+        if (!Detection()) return false;
+        m_detected = true;
+    }
+    if (!needMonitor) return true;
+    if (!m_baseKnown) {
+        GetHwMonitorBaseAddr();
+        if (!m_baseKnown) return false;
+    }
+    if (m_setUp && !m_inSetUp) {
+        const SetUp setUp = m_setUp;
+        m_inSetUp = true;
+        const int done = setUp(*this);
+        m_inSetUp = false;
+        if (!done) return false;
+        m_setUp = nullptr;
+    }
+    return true;
+}
+
+void CSuperIo::SetUpWhenReachable(SetUp setUp) {
+    m_setUp = setUp;
+    CBusGuard bus(Bus::SuperIo);
+    if (bus) Prepare(true);
 }
 
 CSuperIo::~CSuperIo() = default;
@@ -93,6 +159,7 @@ int CSuperIo::Detection() {
 
 void CSuperIo::GetHwMonitorBaseAddr() {
     m_hwMonitorPort = 0xFFFF;
+    m_baseKnown = false;
     uint32_t ldn;
     if (m_vendorId == kVendorWinbond)
         ldn = kWinbondMonitorLdn;
@@ -100,14 +167,13 @@ void CSuperIo::GetHwMonitorBaseAddr() {
         ldn = kIteMonitorLdn;
     else
         return;
-    uint8_t high = 0;
-    if (!ReadByteLD(0x60, &high, ldn))
+    // Both halves or nothing: half an address would send the monitor's
+    // accesses to some other device's ports.
+    uint8_t high = 0, low = 0;
+    if (!ReadByteLD(0x60, &high, ldn) || !ReadByteLD(0x61, &low, ldn))
         return;
-    m_hwMonitorPort = static_cast<uint16_t>(high << 8);
-    uint8_t low = 0;
-    if (!ReadByteLD(0x61, &low, ldn))
-        return;
-    m_hwMonitorPort = static_cast<uint16_t>(m_hwMonitorPort | (low + 5));
+    m_hwMonitorPort = static_cast<uint16_t>(high << 8 | (low + 5));
+    m_baseKnown = true;
 }
 
 int CSuperIo::EnterExtensionFunctionMode() {
@@ -138,36 +204,47 @@ int CSuperIo::SelectBank(uint32_t bank) {
         return 1;
     if (m_vendorId != kVendorWinbond)
         return 0;
-    // Only bit 4 of the old bank register survives the switch.
+    // Only bit 4 of the old bank register survives the switch. A register
+    // this hold set already needs no second read-modify-write.
+    const uint64_t hold = CBusGuard::HoldId(Bus::SuperIo);
+    if (const KnownBank* k = hold ? FindBank(hold, m_hwMonitorPort) : nullptr)
+        if (static_cast<uint8_t>(bank | (k->value & 0x10)) == k->value) return 1;
+    ForgetBank(m_hwMonitorPort);
     uint8_t old = 0;
-    return HalSetIoPortValByte(m_hwMonitorPort, 0x4E) &&
-           HalGetIoPortValByte(m_hwMonitorPort + 1, &old) &&
-           HalSetIoPortValByte(m_hwMonitorPort + 1,
-                               static_cast<uint8_t>(bank | (old & 0x10)));
+    if (!HalSetIoPortValByte(m_hwMonitorPort, kBankSelect) ||
+        !HalGetIoPortValByte(m_hwMonitorPort + 1, &old))
+        return 0;
+    const uint8_t next = static_cast<uint8_t>(bank | (old & 0x10));
+    if (!HalSetIoPortValByte(m_hwMonitorPort + 1, next)) return 0;
+    if (hold) NoteBank(hold, m_hwMonitorPort, next);
+    return 1;
 }
 
 int CSuperIo::ReadByteLD(uint8_t reg, uint8_t* value, uint32_t logicalDevice) {
     CBusGuard bus(Bus::SuperIo);
-    return bus && EnterExtensionFunctionMode() && SelectLDN(logicalDevice) &&
+    return bus && Prepare(false) && EnterExtensionFunctionMode() && SelectLDN(logicalDevice) &&
            HalSetIoPortValByte(m_configPort, reg) &&
            HalGetIoPortValByte(m_configPort + 1, value) && ExitExtensionFunctionMode();
 }
 
 int CSuperIo::WriteByteLD(uint8_t reg, uint8_t value, uint32_t logicalDevice) {
     CBusGuard bus(Bus::SuperIo);
-    return bus && EnterExtensionFunctionMode() && SelectLDN(logicalDevice) &&
+    return bus && Prepare(false) && EnterExtensionFunctionMode() && SelectLDN(logicalDevice) &&
            HalSetIoPortValByte(m_configPort, reg) &&
            HalSetIoPortValByte(m_configPort + 1, value) && ExitExtensionFunctionMode();
 }
 
 int CSuperIo::ReadByteHM(uint8_t reg, uint8_t* value, uint32_t bank) {
     CBusGuard bus(Bus::SuperIo);
-    return bus && SelectBank(bank) && HalSetIoPortValByte(m_hwMonitorPort, reg) &&
+    return bus && Prepare(true) && SelectBank(bank) && HalSetIoPortValByte(m_hwMonitorPort, reg) &&
            HalGetIoPortValByte(m_hwMonitorPort + 1, value);
 }
 
 int CSuperIo::WriteByteHM(uint8_t reg, uint8_t value, uint32_t bank) {
     CBusGuard bus(Bus::SuperIo);
-    return bus && SelectBank(bank) && HalSetIoPortValByte(m_hwMonitorPort, reg) &&
+    if (!bus || !Prepare(true) || !SelectBank(bank)) return 0;
+    // A write to the bank register itself: what the hold knew is gone.
+    if (reg == kBankSelect && m_vendorId == kVendorWinbond) ForgetBank(m_hwMonitorPort);
+    return HalSetIoPortValByte(m_hwMonitorPort, reg) &&
            HalSetIoPortValByte(m_hwMonitorPort + 1, value);
 }

@@ -49,8 +49,7 @@ constexpr uint32_t kDivisorSettleMs = 10;
 } // namespace
 
 CWinbond_W83627HF::CWinbond_W83627HF() {
-    CChipOperation op;
-    if (op) WinbondInitDivisorRegister(m_superIo);
+    m_superIo.SetUpWhenReachable(WinbondSetUpDivisors);
 }
 
 int CWinbond_W83627HF::GetTemperatureC(int sensor, double* celsius) {

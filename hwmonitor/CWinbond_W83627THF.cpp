@@ -73,11 +73,21 @@ static_assert(kModes.base == 0x10411 && kToleranceSelector == 0x10415 && kTypeFi
 
 } // namespace
 
-CWinbond_W83627THF::CWinbond_W83627THF() {
+namespace {
+
+// The divisor register and the beeps, as one chip operation.
+int SetUpThf(CSuperIo& io) {
     CChipOperation op;
-    if (!op) return;
-    WinbondInitDivisorRegister(m_superIo);
-    DisableAllBeep();
+    if (!op) return 0;
+    WinbondInitDivisorRegister(io);
+    Modify(io, kBeepControl, 0x8F, 0);
+    return op.Result(1) == 1 ? 1 : 0;
+}
+
+} // namespace
+
+CWinbond_W83627THF::CWinbond_W83627THF() {
+    m_superIo.SetUpWhenReachable(SetUpThf);
 }
 
 void CWinbond_W83627THF::DisableAllBeep() {

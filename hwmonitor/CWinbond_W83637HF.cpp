@@ -48,8 +48,7 @@ static_assert(kModes.base == 0x1020E && kToleranceSelector == 0x10212, "mode cod
 } // namespace
 
 CWinbond_W83637HF::CWinbond_W83637HF() {
-    CChipOperation op;
-    if (op) WinbondInitDivisorRegister(m_superIo);
+    m_superIo.SetUpWhenReachable(WinbondSetUpDivisors);
 }
 
 int CWinbond_W83637HF::GetTemperatureC(int sensor, double* celsius) {

@@ -62,8 +62,7 @@ static_assert(kModes.base == 0x10512 && kToleranceSelector == 0x10516 && kTypeCl
 } // namespace
 
 CWinbond_W83687THF::CWinbond_W83687THF() {
-    CChipOperation op;
-    if (op) WinbondInitDivisorRegister(m_superIo);
+    m_superIo.SetUpWhenReachable(WinbondSetUpDivisors);
 }
 
 int CWinbond_W83687THF::GetTemperatureC(int sensor, double* celsius) {

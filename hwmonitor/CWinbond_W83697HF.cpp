@@ -44,8 +44,7 @@ static_assert(sizeof(kVolts) / sizeof(kVolts[0]) == 8 && ValidTable(kVolts, kChi
 } // namespace
 
 CWinbond_W83697HF::CWinbond_W83697HF() {
-    CChipOperation op;
-    if (op) WinbondInitDivisorRegister(m_superIo);
+    m_superIo.SetUpWhenReachable(WinbondSetUpDivisors);
 }
 
 int CWinbond_W83697HF::GetTemperatureC(int sensor, double* celsius) {

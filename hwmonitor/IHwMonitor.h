@@ -24,7 +24,8 @@
 
 class QUARN_HWA_API IHwMonitor {
 public:
-    // Constructing any chip object runs the Super I/O detection.
+    // Constructing any chip object runs the Super I/O detection (done by
+    // the first operation that gets the bus when the bus was busy).
     IHwMonitor();
 
     // Slots 0 to 8, in this order.

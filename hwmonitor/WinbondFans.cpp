@@ -6,6 +6,13 @@ void WinbondInitDivisorRegister(CSuperIo& io) {
     Modify(io, kWinbondDivisorHigh, 0x0E, 0);
 }
 
+int WinbondSetUpDivisors(CSuperIo& io) {
+    CChipOperation op;
+    if (!op) return 0;
+    WinbondInitDivisorRegister(io);
+    return op.Result(1) == 1 ? 1 : 0;
+}
+
 uint8_t WinbondReadCount(CSuperIo& io, const WinbondFanInput& input) {
     return Read(io, input.count);
 }

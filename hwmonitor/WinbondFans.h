@@ -27,6 +27,9 @@ constexpr WinbondFanInput kWinbondFan3 = {0x02A, {0x04B, 6, 2}, {kWinbondDivisor
 // Start-up state every Winbond driver gives the chip: bits 1-3 of 0x5D
 // cleared, the divisor bits and bit 0 kept.
 void WinbondInitDivisorRegister(CSuperIo& io);
+// The constructors' set-up (CSuperIo::SetUp): the divisor register set-up
+// as one chip operation; 1 when done.
+int WinbondSetUpDivisors(CSuperIo& io);
 
 uint8_t WinbondReadCount(CSuperIo& io, const WinbondFanInput& input);
 uint8_t WinbondReadDivisor(CSuperIo& io, const WinbondFanInput& input);

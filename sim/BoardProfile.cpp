@@ -52,7 +52,7 @@ CProfile CProfile::Parse(const std::string& text, const std::string& source) {
             value = value.substr(1, value.size() - 2);
         if (key.empty())
             throw ProfileError(source + ":" + std::to_string(line) + ": missing key");
-        if (p.Find(key))
+        if (!p.index_.emplace(key, p.entries_.size()).second)
             throw ProfileError(source + ":" + std::to_string(line) + ": duplicate key \"" + key +
                                "\"");
         p.entries_.push_back(Entry{key, value, line, false});
@@ -61,10 +61,8 @@ CProfile CProfile::Parse(const std::string& text, const std::string& source) {
 }
 
 const CProfile::Entry* CProfile::Find(const std::string& key) const {
-    for (const Entry& e : entries_)
-        if (e.key == key)
-            return &e;
-    return nullptr;
+    const auto it = index_.find(key);
+    return it == index_.end() ? nullptr : &entries_[it->second];
 }
 
 bool CProfile::Has(const std::string& key) const { return Find(key) != nullptr; }

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <stdexcept>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace sim {
@@ -45,6 +46,9 @@ private:
 
     std::string source_;
     std::vector<Entry> entries_;
+    // Key to its place in entries_: lookups and the duplicate check stay
+    // linear in the profile's size however many keys it has.
+    std::unordered_map<std::string, size_t> index_;
 };
 
 bool ParseNumber(const std::string& text, uint64_t& value);

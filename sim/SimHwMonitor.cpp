@@ -2,14 +2,16 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
+
+#include "sim/BoardProfile.h"
 
 namespace sim {
 
 namespace {
 
 // Automatic modes move the chip's duty by one step per interval.
-constexpr uint64_t kChipStepMs = 100;
 constexpr double kChipStep = 1.0 / 32;
 // Physics substep; longer gaps (a board left alone between runs) are
 // simulated in these steps up to kCatchUpMs, beyond which nothing changes.
@@ -25,8 +27,8 @@ uint32_t Fnv(uint32_t h, const void* data, size_t n) {
     return h;
 }
 
-// Identifies the board a state belongs to, so that a state file left by
-// another board is started afresh instead of being misread.
+// Identifies the board a state belongs to, so that a state file that holds
+// another board is never misread or wiped.
 uint32_t BoardHash(ChipModel model, const HwBoardParams& b) {
     uint32_t h = 2166136261u;
     const int m = static_cast<int>(model);
@@ -63,25 +65,48 @@ CSimHwMonitor::CSimHwMonitor(bool banked, uint16_t addressPort)
 }
 
 CSimHwMonitor::CSimHwMonitor(ChipModel model, const HwBoardParams& board, uint16_t addressPort,
-                             std::unique_ptr<IHwStateStore> store, const CSimClock& clock)
+                             std::unique_ptr<IHwStateStore> store, const CSimClock& clock,
+                             const std::string& boardName)
     : layout_(&LayoutOf(model)), board_(board), banked_(layout_->banked), addressPort_(addressPort),
       store_(std::move(store)), s_(store_->State()), clock_(&clock), anchorWallMs_(WallClockMs()),
       anchorClockMs_(clock.NowMs()) {
-    CHwStateLock lock(*s_);
+    CHwStateLock lock(*store_);
     const uint32_t hash = BoardHash(model, board_);
-    if (s_->magic == HwLiveState::kMagic && s_->version == HwLiveState::kVersion &&
-        s_->size == sizeof(HwLiveState) && s_->boardHash == hash) {
-        Advance(); // the fans kept turning while no program looked
-        return;
+    if (store_->Shared()) {
+        std::string why;
+        switch (CheckState(*s_, &why)) {
+        case StateCheck::Valid:
+            if (s_->boardHash == hash) {
+                if (s_->claimant != ProgramTag()) s_->claimant = 0; // now a board of two
+                Advance(); // the fans kept turning while no program looked
+                return;
+            }
+            // Another program's board: never wiped from under it.
+            throw ProfileError("QUARN_SIM_STATE: " + store_->Path() + " holds the board \"" +
+                               StateBoardName(*s_) + "\", not \"" + boardName +
+                               "\"; name that board or use another state file");
+        case StateCheck::Damaged:
+            ReportStateFile("QUARN_SIM_STATE: " + store_->Path() + ": damaged state (" + why +
+                            "), rebuilt from the board profile");
+            break;
+        case StateCheck::Empty:
+            break;
+        }
     }
-    // A fresh state (or one of another board): the board as it stands after
-    // power-on, fans turning at the speed their drive gives.
+    // A fresh state (or a damaged one): the board as it stands after
+    // power-on, fans turning at the speed their drive gives. The locks stay
+    // (this program holds the access lock; others may hold bus locks).
     const size_t head = offsetof(HwLiveState, originMs);
-    std::memset(reinterpret_cast<uint8_t*>(s_) + head, 0, sizeof(HwLiveState) - head);
+    const size_t tail = offsetof(HwLiveState, busLocks);
+    std::memset(reinterpret_cast<uint8_t*>(s_) + head, 0, tail - head);
+    std::memset(s_->boardName, 0, sizeof s_->boardName);
+    std::memcpy(s_->boardName, boardName.data(),
+                std::min(boardName.size(), sizeof s_->boardName - 1));
     s_->magic = HwLiveState::kMagic;
     s_->version = HwLiveState::kVersion;
     s_->size = sizeof(HwLiveState);
     s_->boardHash = hash;
+    s_->claimant = ProgramTag();
     s_->rng = (board_.seed ^ 0x9E3779B97F4A7C15ull) * 0xBF58476D1CE4E5B9ull | 1;
     PowerOnRegisters(*layout_, board_, *s_);
     for (int f = 0; f < 3; ++f) {
@@ -108,6 +133,15 @@ CSimHwMonitor::CSimHwMonitor(ChipModel model, const HwBoardParams& board, uint16
 }
 
 CSimHwMonitor::~CSimHwMonitor() = default;
+
+bool CSimHwMonitor::ReturnUnusedState() {
+    if (!store_->Shared()) return false;
+    CHwStateLock lock(*store_);
+    if (s_->claimant != ProgramTag() || CheckState(*s_) != StateCheck::Valid) return false;
+    s_->magic = s_->version = s_->size = s_->boardHash = 0;
+    s_->claimant = 0;
+    return true;
+}
 
 uint64_t CSimHwMonitor::NowMs() const {
     if (!clock_) return 0;
@@ -143,22 +177,22 @@ bool CSimHwMonitor::LiveRegister(uint8_t bank, uint8_t reg) const {
 }
 
 uint8_t CSimHwMonitor::Bank() const {
-    CHwStateLock lock(*s_);
+    CHwStateLock lock(*store_);
     return banked_ ? (s_->regs[0][kBankSelect] & 0x07) : 0;
 }
 
 uint8_t CSimHwMonitor::Address() const {
-    CHwStateLock lock(*s_);
+    CHwStateLock lock(*store_);
     return s_->address;
 }
 
 uint8_t CSimHwMonitor::Peek(uint8_t bank, uint8_t reg) const {
-    CHwStateLock lock(*s_);
+    CHwStateLock lock(*store_);
     return Reg(bank, reg);
 }
 
 void CSimHwMonitor::Poke(uint8_t bank, uint8_t reg, uint8_t value) {
-    CHwStateLock lock(*s_);
+    CHwStateLock lock(*store_);
     Reg(bank, reg) = value;
     if (LiveRegister(bank, reg)) {
         const unsigned b = banked_ && InBankedRange(reg) ? (bank & 7) : 0;
@@ -168,7 +202,7 @@ void CSimHwMonitor::Poke(uint8_t bank, uint8_t reg, uint8_t value) {
 }
 
 void CSimHwMonitor::Release(uint8_t bank, uint8_t reg) {
-    CHwStateLock lock(*s_);
+    CHwStateLock lock(*store_);
     const unsigned b = banked_ && InBankedRange(reg) ? (bank & 7) : 0;
     const unsigned bit = b * 256 + reg;
     s_->pinned[bit / 8] = static_cast<uint8_t>(s_->pinned[bit / 8] & ~(1u << (bit % 8)));
@@ -176,43 +210,43 @@ void CSimHwMonitor::Release(uint8_t bank, uint8_t reg) {
 }
 
 void CSimHwMonitor::ReleaseAll() {
-    CHwStateLock lock(*s_);
+    CHwStateLock lock(*store_);
     std::memset(s_->pinned, 0, sizeof s_->pinned);
     RefreshLive();
 }
 
 void CSimHwMonitor::Step() {
-    CHwStateLock lock(*s_);
+    CHwStateLock lock(*store_);
     Advance();
 }
 
 double CSimHwMonitor::FanRpm(int fan) const {
-    CHwStateLock lock(*s_);
+    CHwStateLock lock(*store_);
     return fan >= 0 && fan < 3 ? s_->fanRpm[fan] : 0;
 }
 
 double CSimHwMonitor::FanDrive(int fan) const {
-    CHwStateLock lock(*s_);
+    CHwStateLock lock(*store_);
     return fan >= 0 && fan < 3 ? s_->fanDrive[fan] : 0;
 }
 
 double CSimHwMonitor::Temperature(int channel) const {
-    CHwStateLock lock(*s_);
+    CHwStateLock lock(*store_);
     return channel >= 0 && channel < 3 ? TempNow(channel) : 0;
 }
 
 uint64_t CSimHwMonitor::InterleaveCount() const {
-    CHwStateLock lock(*s_);
+    CHwStateLock lock(*store_);
     return s_->interleaves;
 }
 
 void CSimHwMonitor::ResetInterleaveCount() {
-    CHwStateLock lock(*s_);
+    CHwStateLock lock(*store_);
     s_->interleaves = 0;
 }
 
 uint32_t CSimHwMonitor::In(uint16_t port, unsigned) {
-    CHwStateLock lock(*s_);
+    CHwStateLock lock(*store_);
     Advance();
     if (port == addressPort_) return s_->address;
     const uint64_t me = AccessorId();
@@ -225,7 +259,7 @@ uint32_t CSimHwMonitor::In(uint16_t port, unsigned) {
 }
 
 void CSimHwMonitor::Out(uint16_t port, uint32_t value, unsigned) {
-    CHwStateLock lock(*s_);
+    CHwStateLock lock(*store_);
     Advance();
     const uint8_t b = static_cast<uint8_t>(value);
     const uint64_t me = AccessorId();
@@ -416,11 +450,11 @@ void CSimHwMonitor::Simulate(uint64_t ms) {
         t += h;
         s_->lastMs = t; // scripted temperatures follow the substeps
         for (int f = 0; f < 3; ++f) {
-            s_->stepRemainderMs[f] += h;
-            while (s_->stepRemainderMs[f] >= kChipStepMs) {
-                s_->stepRemainderMs[f] -= kChipStepMs;
-                ChipStep(f);
-            }
+            // Bounded whatever the remainder holds: one substep is shorter
+            // than a chip step, so at most one step falls due.
+            const uint64_t due = s_->stepRemainderMs[f] + h;
+            s_->stepRemainderMs[f] = due % kChipStepMs;
+            if (due >= kChipStepMs) ChipStep(f);
         }
         for (int f = 0; f < 3; ++f) {
             const FanParams& p = board_.fans[f];

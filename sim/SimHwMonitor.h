@@ -20,6 +20,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace sim {
@@ -130,17 +131,32 @@ public:
     // A plain register file without a chip model (addressPort is base + 5).
     CSimHwMonitor(bool banked, uint16_t addressPort);
     // A live chip. The clock must outlive the block. When the store is
-    // shared and already holds this board, its state is taken over as it is.
+    // shared and already holds this board, its state is taken over as it
+    // is; a store that holds another board is refused (ProfileError naming
+    // both boards), one that is empty or damaged is built afresh from the
+    // profile (a damaged one with a line on standard error naming the file).
+    // boardName (the profile's name or path) is kept in the state.
     CSimHwMonitor(ChipModel model, const HwBoardParams& board, uint16_t addressPort,
-                  std::unique_ptr<IHwStateStore> store, const CSimClock& clock);
+                  std::unique_ptr<IHwStateStore> store, const CSimClock& clock,
+                  const std::string& boardName = std::string());
     ~CSimHwMonitor() override;
 
     uint16_t AddressPort() const { return addressPort_; }
     bool Live() const { return layout_ != nullptr; }
     bool SharedState() const { return store_->Shared(); }
+    // Where the live state is kept (the bus locks of a shared board live in
+    // it too).
+    IHwStateStore& Store() const { return *store_; }
 
     uint32_t In(uint16_t port, unsigned width) override;
     void Out(uint16_t port, uint32_t value, unsigned width) override;
+
+    // A state file this program found empty and built its board in, and
+    // that no other program has mapped since, is given back empty, so that
+    // the program may build another board in it (a tool whose option names
+    // the board after the library had loaded the default one). False, with
+    // the state left as it is, otherwise.
+    bool ReturnUnusedState();
 
     uint8_t Bank() const;
     uint8_t Address() const;

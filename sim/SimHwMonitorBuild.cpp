@@ -100,7 +100,7 @@ void BuildHwMonitor(const CProfile& profile, CSimMachine& machine) {
     }
     machine.SetHwMonitor(std::make_unique<CSimHwMonitor>(
         chip->Model(), board, static_cast<uint16_t>(chip->MonitorBase() + 5), std::move(store),
-        machine.Clock()));
+        machine.Clock(), profile.Source()));
 }
 
 } // namespace sim

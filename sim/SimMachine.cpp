@@ -4,9 +4,10 @@
 #include "sim/SimHwMonitor.h"
 #include "sim/SimSuperIo.h"
 
+#include <sys/stat.h>
+
 #include <cstring>
 #include <fstream>
-#include <sstream>
 
 namespace sim {
 
@@ -194,14 +195,40 @@ std::unique_ptr<CSimMachine> CSimMachine::Load(const std::string& nameOrPath,
     try {
         if (const BuiltinBoard* b = FindBuiltinBoard(nameOrPath))
             return FromText(b->text, b->name);
-        std::ifstream in(nameOrPath, std::ios::binary);
-        if (!in) {
-            error = nameOrPath + ": no such built-in board or profile file";
+        // Only a regular file of a sane size is read: a FIFO or a device
+        // would block or never end, and a directory reads as an empty (so
+        // default) board.
+        struct stat st {};
+        if (nameOrPath.empty() || stat(nameOrPath.c_str(), &st) != 0) {
+            error = (nameOrPath.empty() ? std::string("\"\"") : nameOrPath) +
+                    ": no such built-in board or profile file";
             return nullptr;
         }
-        std::stringstream text;
-        text << in.rdbuf();
-        return FromText(text.str(), nameOrPath);
+        if (!S_ISREG(st.st_mode)) {
+            error = nameOrPath + ": not a regular file";
+            return nullptr;
+        }
+        if (static_cast<unsigned long long>(st.st_size) > kMaxProfileBytes) {
+            error = nameOrPath + ": larger than " + std::to_string(kMaxProfileBytes >> 20) +
+                    " MiB, not a board profile";
+            return nullptr;
+        }
+        std::ifstream in(nameOrPath, std::ios::binary);
+        if (!in) {
+            error = nameOrPath + ": cannot be opened";
+            return nullptr;
+        }
+        // The size is checked again while reading: the file may have grown.
+        std::string text;
+        char chunk[65536];
+        while (text.size() <= kMaxProfileBytes && in.read(chunk, sizeof chunk).gcount() > 0)
+            text.append(chunk, static_cast<size_t>(in.gcount()));
+        if (text.size() > kMaxProfileBytes) {
+            error = nameOrPath + ": larger than " + std::to_string(kMaxProfileBytes >> 20) +
+                    " MiB, not a board profile";
+            return nullptr;
+        }
+        return FromText(text, nameOrPath);
     } catch (const ProfileError& e) {
         error = e.what();
     } catch (const std::exception& e) {

@@ -39,7 +39,10 @@ public:
     static std::unique_ptr<CSimMachine> Build(const CProfile& profile);
     static std::unique_ptr<CSimMachine> FromText(const std::string& text,
                                                  const std::string& source);
-    // A built-in profile name or a profile file path. Never throws: on
+    // Profile files above this size are refused unread.
+    static constexpr size_t kMaxProfileBytes = 16u << 20;
+    // A built-in profile name or a profile file path (a regular file of at
+    // most kMaxProfileBytes). Never throws: on
     // failure returns null and says why in error ("file:line: ...").
     static std::unique_ptr<CSimMachine> Load(const std::string& nameOrPath, std::string& error);
 

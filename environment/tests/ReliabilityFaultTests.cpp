@@ -6,6 +6,7 @@
 // chip ends up with a value that neither the untroubled sweep nor the
 // starting state had: a failed access never turns into a wrong write.
 #include "environment/CVeltoMotherboard.h"
+#include "hwaccess/BusLock.h"
 #include "hwaccess/HalState.h"
 #include "hwmonitor/IHwMonitor.h"
 #include "os/Os.h"
@@ -113,25 +114,33 @@ std::vector<uint8_t> Registers(const sim::CSimMachine& m) {
 struct Reference {
     std::vector<double> results;
     std::vector<uint64_t> first, end; // access numbers of each operation, from the sweep's start
-    std::vector<uint64_t> perRead;    // a fan operation: accesses of one of its five reads
+    // A fan operation: where its fifth read lies among its accesses (the
+    // reads share one hold of the bus, so only the first selects the bank).
+    std::vector<uint64_t> fifthFrom, fifthTo;
     std::vector<uint8_t> before, after;
 };
 
 Reference Untroubled(const std::string& board, const std::vector<Op>& ops) {
     Reference r;
     {
-        // One chip read of each fan, counted on a board of its own.
+        // The chip reads of each fan under one hold, counted on a board of
+        // its own: the first, then one of the later ones.
         QuietBoard b(board);
         for (const Op& op : ops) {
-            uint64_t n = 0;
+            uint64_t first = 0, later = 0;
             if (op.kind == Kind::Fan) {
                 const int pin = static_cast<int>(b.mb->Record()->FanPin[op.index - 1]);
-                const uint64_t at = b.Ports().AccessCount();
+                CBusGuard hold(Bus::SuperIo);
                 int rpm = 0, unused = 0;
+                uint64_t at = b.Ports().AccessCount();
                 b.mb->FanChip()->GetFanSpeed(pin, &rpm, &unused);
-                n = b.Ports().AccessCount() - at;
+                first = b.Ports().AccessCount() - at;
+                at = b.Ports().AccessCount();
+                b.mb->FanChip()->GetFanSpeed(pin, &rpm, &unused);
+                later = b.Ports().AccessCount() - at;
             }
-            r.perRead.push_back(n);
+            r.fifthFrom.push_back(first + 3 * later);
+            r.fifthTo.push_back(first + 4 * later);
         }
     }
     QuietBoard b(board);
@@ -179,7 +188,7 @@ TEST_P(MotherboardSweepFaults, EveryFailedAccessGivesTheFailureResultAndNothingE
                 // A fan reading fails with its fifth read; a failed earlier
                 // sample is outvoted by the median, and the divisor tuning
                 // after the reads does not touch the reading.
-                const bool fifthRead = offset >= 4 * ref.perRead[k] && offset < 5 * ref.perRead[k];
+                const bool fifthRead = offset >= ref.fifthFrom[k] && offset < ref.fifthTo[k];
                 if (ops[k].kind != Kind::Fan || fifthRead) want = FailureResult(ops[k]);
             }
             EXPECT_EQ(got, want) << "operation " << k << (k == hit ? " (met the failure)" : "");

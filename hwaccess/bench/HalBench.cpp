@@ -4,7 +4,11 @@
 #include "hwaccess/BusLock.h"
 #include "hwaccess/Hal.h"
 #include "hwaccess/HalState.h"
+#include "sim/SimHwState.h"
 #include "sim/SimMachine.h"
+
+#include <filesystem>
+#include <string>
 
 #include <benchmark/benchmark.h>
 
@@ -81,6 +85,48 @@ void BM_BusGuardNested(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_BusGuardNested);
+
+// A board shared through a state file (a fresh one in the temporary
+// folder): its guards take the bus lock in the file as well.
+struct SharedBench {
+    SharedBench() : path(std::filesystem::temp_directory_path() / "hwaccess-bench.state") {
+        std::filesystem::remove(path);
+        sim::OverrideStateFile(path.string().c_str());
+        std::string error;
+        machine = sim::CSimMachine::Load("default", error);
+        hal::UseMachine(machine.get());
+    }
+    ~SharedBench() {
+        hal::UseMachine(nullptr);
+        machine.reset();
+        sim::OverrideStateFile(nullptr);
+        std::filesystem::remove(path);
+    }
+    std::filesystem::path path;
+    std::unique_ptr<sim::CSimMachine> machine;
+};
+
+void BM_BusGuardSharedBoard(benchmark::State& state) {
+    SharedBench b;
+    for (auto _ : state) {
+        CBusGuard guard(Bus::SuperIo);
+        benchmark::DoNotOptimize(guard.Held());
+    }
+}
+BENCHMARK(BM_BusGuardSharedBoard);
+
+// One register of the live chip on a shared board (address write, data
+// read, the state file's access lock and physics).
+void BM_SharedChipRegisterRead(benchmark::State& state) {
+    SharedBench b;
+    uint8_t v = 0;
+    for (auto _ : state) {
+        HalSetIoPortValByte(0x295, 0x20);
+        HalGetIoPortValByte(0x296, &v);
+        benchmark::DoNotOptimize(v);
+    }
+}
+BENCHMARK(BM_SharedChipRegisterRead);
 
 } // namespace
 

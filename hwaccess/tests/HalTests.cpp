@@ -5,6 +5,10 @@
 #include "os/Os.h"
 #include "sim/SimMachine.h"
 
+#include "sim/SimHwMonitor.h"
+#include "sim/SimHwState.h"
+#include "sim/tests/HwStateFile.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -289,6 +293,67 @@ TEST(HalStartUp, PlatformAndBoardDecideHandleAndFlags) {
         uint8_t b = 0;
         EXPECT_EQ(HalGetMemoryValByte(0xFE0C1, &b), c.ready) << what;
         EXPECT_EQ(b != 0 && b != 0xFF, c.ready == 1) << what << ": the board's BIOS text";
+    }
+    hal::StartUp();
+}
+
+// The board a state file holds and the board a program names: the file's
+// board without a name, the named one on a file only this program has used
+// (a tool's --board after the library loaded the default board), and a
+// refusal, with the file left alone, once the file is another program's too.
+void StateFileSteps(const hwtest::ScopedStateFile& file, bool driverPlatform) {
+    struct Step {
+        const char* board;
+        int ready;
+        const char* held; // the board the file holds afterwards
+        bool shareFirst;  // another program opens the file before this step
+    } const steps[] = {
+        {"", 1, "default", false},
+        {"w83627hf", 1, "w83627hf", false},
+        {"it8712f", 0, "w83627hf", true},
+        {"", 1, "w83627hf", false},
+        {"w83627hf", 1, "w83627hf", false},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(std::string("board '") + step.board + "'");
+        if (driverPlatform && !*step.board) continue; // the real driver's platform
+        if (step.shareFirst) {
+            std::string error;
+            auto other = sim::MapStateFile(file.path, error);
+            ASSERT_NE(other, nullptr) << error;
+            other->State()->claimant = 0; // what another program's opening does
+        }
+        FakeOs fake("winxp", step.board);
+        os::ScopedOs scope(fake);
+        hal::StartUp();
+        EXPECT_EQ(hal::State().ready.load(), step.ready);
+        std::string held;
+        EXPECT_TRUE(sim::ReadStateFileBoard(file.path, held));
+        EXPECT_EQ(held, step.held);
+        if (!step.ready) {
+            EXPECT_NE(hal::SimulationError().find("holds the board \"w83627hf\""),
+                      std::string::npos)
+                << hal::SimulationError();
+        } else {
+            ASSERT_NE(hal::SimulatedBoard(), nullptr);
+            EXPECT_TRUE(hal::SimulatedBoard()->HwMonitor()->SharedState());
+        }
+    }
+    // The process's board leaves the file before the file goes.
+    sim::OverrideStateFile("");
+    {
+        FakeOs fake("winxp", "default");
+        os::ScopedOs scope(fake);
+        hal::StartUp();
+    }
+    sim::OverrideStateFile(file.path.c_str());
+}
+
+TEST(HalStartUp, AStateFileKeepsItsBoard) {
+    const bool driverPlatform = hal::PlatformHasDriverDevice();
+    {
+        hwtest::ScopedStateFile file("hal-board");
+        StateFileSteps(file, driverPlatform);
     }
     hal::StartUp();
 }

@@ -171,8 +171,9 @@ TEST(SuperIoAbsent, NothingFoundAndAccessesFail) {
 }
 
 // Fails each access of the constructor's sequence in turn: the object is
-// always left defined, and a failure in the base-address reads leaves the
-// port as far as it was composed.
+// always left defined, never with half a base address, and the next
+// operation completes what the construction could not (detection, then the
+// base address) and succeeds.
 TEST(SuperIoFaults, EveryFailedAccessDuringConstruction) {
     uint64_t total = 0;
     {
@@ -183,18 +184,52 @@ TEST(SuperIoFaults, EveryFailedAccessDuringConstruction) {
     }
     ASSERT_EQ(total, 19u);
     for (uint64_t n = 1; n <= total; ++n) {
+        SCOPED_TRACE(n);
         Board b("chip = W83627THF\n");
+        b.machine->Ports().StartTrace();
         b.machine->Ports().FailNth(n);
         CSuperIo io;
+        const CSuperIo& seen = io;
         if (n <= 5) {
-            EXPECT_EQ(io.GetChipId(), 0xFFFF) << "probe failed before the match: " << n;
-            EXPECT_EQ(io.GetHwMonitorPort(), 0xFFFF) << n;
-            continue;
+            EXPECT_EQ(seen.GetChipId(), 0xFFFF) << "probe failed before the match";
         }
-        EXPECT_EQ(io.GetChipId(), 0x0090) << n;
-        EXPECT_EQ(io.GetHwMonitorPort(), n <= 12 ? 0xFFFF : 0x0200)
-            << "the port as far as it was composed: " << n;
+        EXPECT_EQ(seen.GetHwMonitorPort(), 0xFFFF) << "unknown, never half composed";
+        uint8_t vendor = 0;
+        EXPECT_EQ(io.ReadByteHM(0x4F, &vendor, 0x80), 1) << "the next operation completes it";
+        EXPECT_EQ(vendor, 0x5C);
+        EXPECT_EQ(io.GetChipId(), 0x0090);
+        EXPECT_EQ(io.GetHwMonitorPort(), 0x0295);
+        for (const Io& a : Sequence(*b.machine)) {
+            EXPECT_NE(a.port, 0xFFFF) << a;
+            EXPECT_NE(a.port, 0x0000) << a;
+            EXPECT_NE(a.port, 0x0200) << "half an address: " << a;
+            EXPECT_NE(a.port, 0x0201) << "half an address: " << a;
+        }
     }
+}
+
+// The bus held by another holder at construction: nothing found yet and
+// nothing sent; the first operation once the bus is free detects the chip,
+// reads the base address and succeeds. While it stays busy every
+// operation fails, sending nothing.
+TEST(SuperIoBusLock, DetectionThatCouldNotGetTheBusIsTriedAgain) {
+    Board b("chip = W83627HF\n");
+    b.machine->Ports().StartTrace();
+    CBusHolder holder(Bus::SuperIo);
+    ASSERT_TRUE(holder.Taken());
+    CSuperIo io;
+    const CSuperIo& seen = io;
+    EXPECT_EQ(seen.GetChipId(), 0xFFFF);
+    EXPECT_EQ(seen.GetHwMonitorPort(), 0xFFFF);
+    uint8_t v = 0x11;
+    EXPECT_EQ(io.ReadByteHM(0x4F, &v, 0x80), 0);
+    EXPECT_EQ(v, 0x11);
+    EXPECT_TRUE(Sequence(*b.machine).empty());
+    holder.Release();
+    EXPECT_EQ(io.ReadByteHM(0x4F, &v, 0x80), 1);
+    EXPECT_EQ(v, 0x5C);
+    EXPECT_EQ(io.GetChipId(), 0x0021);
+    EXPECT_EQ(io.GetHwMonitorPort(), 0x0295);
 }
 
 // While another thread holds the Super I/O bus, an access waits a bounded

@@ -7,8 +7,10 @@
 # (PICS_DIR) are part of the setup.
 #
 # The programs see Windows XP, but the driver installer alone sees Windows 98
-# (a per-program version), so that it does only its Path step: its device
-# step would wait on Wine's device installer without a driver binary.
+# (a per-program version), so that it does only its Path step; the
+# windows-xp and windows-7 scenarios let it see the NT line too, where its
+# device step waits on Wine's device installer without a driver binary and
+# the setup must stop it and finish all the same.
 set -u
 scenario=$1
 setup=$2
@@ -85,6 +87,7 @@ for f in QuarnHwW.dll QuarnEnvW.dll QuarnW.dll; do maybe "$common" "$f"; done
 maybe "$common/utf16" QuarnEnv.ini "$bin/utf16/QuarnEnv.ini"
 need "$program" drvsetup.exe
 need "$program" PortexII.inf
+need "$program" tranqo.exe
 if [ "$with_zaza" = ON ]; then
     need "$program" Zaza.exe
     need "$program" ZazaGuardian.exe
@@ -115,11 +118,23 @@ expect_eq() { # what expected actual
         fail "$1: expected [${2:0:300}] (${#2} characters), got [${3:0:300}] (${#3} characters)"
 }
 
+# The setup's status: 3 (installed, the hardware driver still to be
+# installed) wherever the setup sees the NT line, since this build ships no
+# driver binary; 0 on the Windows 9x line, which needs none.
+want_status=3
 install() {
+    local start=$SECONDS
     timeout 180 wine "$setup" /S
     local rc=$?
-    [ $rc -eq 0 ] || fail "the setup program ended with $rc"
+    [ $rc -eq $want_status ] || fail "the setup program ended with $rc, wanted $want_status"
     timeout 60 wineserver -w || fail "Wine did not settle after the setup"
+    setup_seconds=$((SECONDS - start))
+    if [ $want_status = 3 ]; then
+        grep -q "The hardware driver still has to be installed" "$program/Setup.log" ||
+            fail "Setup.log does not say that the driver is missing: $(cat "$program/Setup.log")"
+    else
+        grep -q "^Installed" "$program/Setup.log" || fail "Setup.log: $(cat "$program/Setup.log")"
+    fi
 }
 
 # The uninstaller copies itself away and runs from there; it is done when
@@ -140,10 +155,17 @@ check_installed() {
         cmp -s "$dst" "$src" || fail "installed ${dst#"$drive"/} differs from $src"
     done
     [ -f "$program/Uninstall.exe" ] || fail "no uninstaller"
+    [ -f "$program/Setup.log" ] || fail "no Setup.log"
     # Nothing else lands in the two folders.
     local count
     count=$(find "$velto" -type f | wc -l)
-    expect_eq "files under Program Files\\Velto" $((${#expected[@]} + 1)) "$count"
+    expect_eq "files under Program Files\\Velto" $((${#expected[@]} + 2)) "$count"
+    [ -f "$startmenu/tranqo sensors.lnk" ] || fail "no Start-menu entry for tranqo"
+    # The shortcut's arguments are UTF-16 text.
+    strings -a -el "$startmenu/tranqo sensors.lnk" | grep -qF '\tranqo.exe" --database' ||
+        fail "the Start-menu entry does not start tranqo.exe"
+    strings -a -el "$startmenu/tranqo sensors.lnk" | grep -q ' sensors"$' ||
+        fail "the Start-menu entry does not show tranqo sensors"
 
     [ -f "$startmenu/Uninstall Tranqo V5.lnk" ] || fail "no Start-menu entry for the uninstaller"
     if [ "$with_zaza" = ON ]; then
@@ -164,6 +186,7 @@ check_removed() {
         [ ! -e "$dst" ] || fail "left behind: ${dst#"$drive"/}"
     done
     [ ! -e "$program/Uninstall.exe" ] || fail "the uninstaller is left behind"
+    [ ! -e "$program/Setup.log" ] || fail "Setup.log is left behind"
     [ ! -e "$startmenu" ] || fail "the Start-menu folder is left behind"
     has_key "$uninstall_key" && fail "the uninstall key is left behind"
     expect_eq "the auto-start value" "" "$(reg_value "$run_key" Tranqo)"
@@ -189,6 +212,7 @@ full-cycle | windows-98)
         wine reg add 'HKCU\Software\Wine' /v Version /d win98 /f >/dev/null 2>&1 ||
             fail "cannot set the Windows version"
         timeout 60 wineserver -w
+        want_status=0
     fi
     install
     check_installed
@@ -198,6 +222,25 @@ full-cycle | windows-98)
     check_removed
     [ ! -e "$velto" ] || fail "Program Files\\Velto is left behind: $(find "$velto")"
     expect_eq "the other program's Run value" 'C:\Other\other.exe' "$(reg_value "$run_key" Other)"
+    expect_eq "Path after the uninstall" "$before" "$(path_value)"
+    ;;
+windows-xp | windows-7)
+    # Every program, the driver installer too, sees the NT line: the setup
+    # stops the driver step at its bound, finishes, and says what is left.
+    version=${scenario#windows-}
+    [ "$version" = xp ] && version=winxp || version=win7
+    wine reg delete 'HKCU\Software\Wine\AppDefaults\drvsetup.exe' /f >/dev/null 2>&1
+    wine reg add 'HKCU\Software\Wine' /v Version /d "$version" /f >/dev/null 2>&1 ||
+        fail "cannot set the Windows version"
+    timeout 60 wineserver -w
+    install
+    [ "$setup_seconds" -le 60 ] || fail "the setup took $setup_seconds s, over 60 s"
+    echo "[$scenario] the setup finished in $setup_seconds s"
+    check_installed
+    expect_eq "Path after the setup" "$before$entry" "$(path_value)"
+    uninstall
+    check_removed
+    [ ! -e "$velto" ] || fail "Program Files\\Velto is left behind: $(find "$velto")"
     expect_eq "Path after the uninstall" "$before" "$(path_value)"
     ;;
 reinstall)

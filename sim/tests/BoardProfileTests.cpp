@@ -77,4 +77,44 @@ TEST(BoardProfile, LoadFromFileAndMissingFile) {
     EXPECT_NE(error.find("no such built-in board or profile file"), std::string::npos);
 }
 
+// Only regular files of a sane size are read: a directory would read as an
+// empty (default) board, and an endless or huge file would never finish.
+TEST(BoardProfile, LoadRefusesWhatIsNotAProfileFile) {
+    const std::string big = "quarn_profile_big.board";
+    {
+        std::ofstream out(big, std::ios::binary);
+        out << "chip = W83697HF\n";
+        out.seekp(static_cast<std::streamoff>(sim::CSimMachine::kMaxProfileBytes));
+        out << '\n';
+    }
+    struct Case {
+        std::string path;
+        const char* error;
+    } const cases[] = {
+        {"", "no such built-in board or profile file"},
+        {".", "not a regular file"},
+        {big, "larger than 16 MiB"},
+    };
+    for (const Case& c : cases) {
+        std::string error;
+        EXPECT_EQ(sim::CSimMachine::Load(c.path, error), nullptr) << c.path;
+        EXPECT_NE(error.find(c.error), std::string::npos) << c.path << ": " << error;
+    }
+    std::remove(big.c_str());
+}
+
+// The duplicate check holds for the last of very many keys.
+TEST(BoardProfile, DuplicateFoundAmongManyKeys) {
+    std::string text;
+    for (int i = 0; i < 200000; ++i)
+        text += "k" + std::to_string(i) + " = 1\n";
+    text += "k7 = 2\n";
+    try {
+        sim::CProfile::Parse(text, "many.board");
+        ADD_FAILURE() << "the duplicate was accepted";
+    } catch (const sim::ProfileError& e) {
+        EXPECT_STREQ(e.what(), "many.board:200001: duplicate key \"k7\"");
+    }
+}
+
 } // namespace

@@ -5,7 +5,9 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -66,36 +68,147 @@ TEST(SimHwState, TheBoardOutlivesTheProgram) {
     EXPECT_NEAR(second.hm->FanRpm(0), 3000 * 0x80 / 255.0, 20);
 }
 
-TEST(SimHwState, AnotherBoardStartsTheFileAfresh) {
+TEST(SimHwState, AnotherBoardIsRefusedAndTheFileKept) {
     ScopedStateFile file("other-board");
     {
         Board hf(kHf);
-        hf.Write(0x5A, 0x00);
-        hf.Write(0x14, 0x00);
+        hf.Write(0x5A, 0x42);
     }
-    Board ite("chip = IT8712F\n");
-    EXPECT_EQ(ite.Read(0x14), 0x87);
-    EXPECT_LT(ite.Read(0x0D), 0xFF);
+    std::string error;
+    auto ite = sim::CSimMachine::Load("it8712f", error);
+    EXPECT_EQ(ite, nullptr);
+    EXPECT_NE(error.find(file.path), std::string::npos) << error;
+    EXPECT_NE(error.find("\"t.board\""), std::string::npos) << error;
+    EXPECT_NE(error.find("\"it8712f\""), std::string::npos) << error;
+    Board again(kHf); // the first board is still there, as it was left
+    EXPECT_EQ(again.Read(0x5A), 0x42);
+    std::string held;
+    ASSERT_TRUE(sim::ReadStateFileBoard(file.path, held));
+    EXPECT_EQ(held, "t.board");
 }
 
-TEST(SimHwState, LockOfADeadHolderIsTakenOver) {
+// A fresh file the program built its board in, and that nobody else has
+// mapped, may be given back empty (a tool's option names another board).
+TEST(SimHwState, OnlyAnUnsharedFreshStateIsGivenBack) {
+    ScopedStateFile file("give-back");
+    {
+        Board first(kHf);
+        EXPECT_TRUE(first.hm->ReturnUnusedState());
+    }
+    std::string held;
+    EXPECT_FALSE(sim::ReadStateFileBoard(file.path, held)) << "the file is empty again";
+    Board ite("chip = IT8712F\n"); // so another board may be built in it
+    EXPECT_EQ(ite.Read(0x14), 0x87);
+    ite.Write(0x14, 0x80);
+    {
+        // A second program mapping the board makes it a shared one (its
+        // constructor clears the claim): never given back from then on.
+        auto store = sim::MapStateFile(file.path, held);
+        ASSERT_NE(store, nullptr);
+        store->State()->claimant = 0;
+    }
+    EXPECT_FALSE(ite.hm->ReturnUnusedState());
+    EXPECT_EQ(ite.Read(0x14), 0x80);
+}
+
+// A lock word naming a program that no longer runs (its byte-range lock on
+// the file went with it) is taken over at once, not after a time.
+TEST(SimHwState, LockOfAProgramThatIsGoneIsTakenOver) {
     ScopedStateFile file("dead-holder");
     std::string error;
     auto store = sim::MapStateFile(file.path, error);
     ASSERT_NE(store, nullptr) << error;
     sim::HwLiveState& s = *store->State();
     s.lockOwner = 0x0BADF00D; // a program killed inside an access
-    const auto start = std::chrono::steady_clock::now();
+    s.busLocks[0].owner = 0x0BADF00D;
+    EXPECT_FALSE(store->HolderAlive(0x0BADF00D));
+    EXPECT_TRUE(store->HolderAlive(sim::ProgramTag()));
     {
-        sim::CHwStateLock lock(s);
+        sim::CHwStateLock lock(*store);
         EXPECT_TRUE(lock.Recovered());
-        EXPECT_EQ(s.lockOwner, sim::LockId());
+        EXPECT_EQ(s.lockOwner, sim::ProgramTag());
     }
-    const auto waited = std::chrono::steady_clock::now() - start;
-    EXPECT_GE(waited, std::chrono::milliseconds(sim::CHwStateLock::kDeadAfterMs));
     EXPECT_EQ(s.lockOwner, 0u);
+    bool recovered = false;
+    ASSERT_TRUE(sim::AcquireStateBusLock(*store, 0, 1000, false, &recovered));
+    EXPECT_TRUE(recovered);
+    EXPECT_EQ(s.busLocks[0].takeovers, 1u);
+    sim::ReleaseStateBusLock(*store, 0);
+    EXPECT_EQ(s.busLocks[0].owner, 0u);
     Board b(kHf); // and the board works
     EXPECT_EQ(b.Read(0x5A), 0xFF);
+}
+
+// Damage at a known place of a state file left by a program: the board is
+// rebuilt from its profile (one line on standard error naming the file),
+// and nothing hangs on what the file held.
+TEST(SimHwState, DamagedStateIsRebuiltWithALine) {
+    struct Case {
+        const char* name;
+        size_t offset;
+        std::vector<uint8_t> bytes;
+    };
+    const uint8_t nan[8] = {0, 0, 0, 0, 0, 0, 0xF8, 0x7F};
+    const std::vector<uint8_t> nanBytes(nan, nan + 8);
+    const Case cases[] = {
+        {"step remainder of 2^63 ms", 2480, {0, 0, 0, 0, 0, 0, 0, 0x80}},
+        {"fan speed NaN", offsetof(sim::HwLiveState, fanRpm), nanBytes},
+        {"temperature NaN", offsetof(sim::HwLiveState, tempC) + 8, nanBytes},
+        {"chip duty NaN", offsetof(sim::HwLiveState, chipDuty) + 16, nanBytes},
+        {"negative fan drive", offsetof(sim::HwLiveState, fanDrive), {0, 0, 0, 0, 0, 0, 0xF0, 0xBF}},
+        {"magic", 0, {1, 2, 3, 4}},
+        {"version", 4, {1, 0, 0, 0}},
+        {"size", 8, {0x10, 0, 0, 0}},
+        {"turning flag", offsetof(sim::HwLiveState, fanTurning) + 1, {7}},
+        {"time before the start", offsetof(sim::HwLiveState, originMs) + 7, {0x7F}},
+        {"noise generator 0", offsetof(sim::HwLiveState, rng), {0, 0, 0, 0, 0, 0, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScopedStateFile file("damaged");
+        {
+            Board first(kHf);
+            first.Write(0x5A, 0x42);
+        }
+        {
+            std::string error;
+            auto store = sim::MapStateFile(file.path, error);
+            ASSERT_NE(store, nullptr) << error;
+            uint8_t* raw = reinterpret_cast<uint8_t*>(store->State());
+            if (c.offset == offsetof(sim::HwLiveState, rng)) // the whole field
+                std::memset(raw + c.offset, 0, 8);
+            std::memcpy(raw + c.offset, c.bytes.data(), c.bytes.size());
+            EXPECT_EQ(sim::CheckState(*store->State()), sim::StateCheck::Damaged);
+        }
+        ::testing::internal::CaptureStderr();
+        Board b(kHf);
+        b.Run(1000);
+        const std::string err = ::testing::internal::GetCapturedStderr();
+        EXPECT_NE(err.find(file.path), std::string::npos) << err;
+        EXPECT_NE(err.find("damaged"), std::string::npos) << err;
+        EXPECT_EQ(b.Read(0x5A), 0xFF) << "the board as the profile builds it";
+        EXPECT_NEAR(b.hm->FanRpm(0), 3000, 30);
+        EXPECT_GT(b.hm->Temperature(0), 10);
+        EXPECT_LT(b.hm->Temperature(0), 80);
+    }
+}
+
+TEST(SimHwState, CheckNamesWhatIsWrong) {
+    std::unique_ptr<sim::HwLiveState> s(new sim::HwLiveState());
+    EXPECT_EQ(sim::CheckState(*s), sim::StateCheck::Empty);
+    s->magic = sim::HwLiveState::kMagic;
+    s->version = sim::HwLiveState::kVersion;
+    s->size = sizeof(sim::HwLiveState);
+    s->rng = 1;
+    EXPECT_EQ(sim::CheckState(*s), sim::StateCheck::Valid);
+    s->stepRemainderMs[2] = sim::kChipStepMs;
+    std::string why;
+    EXPECT_EQ(sim::CheckState(*s, &why), sim::StateCheck::Damaged);
+    EXPECT_NE(why.find("step"), std::string::npos) << why;
+    s->stepRemainderMs[2] = 0;
+    std::memset(s->boardName, 'x', sizeof s->boardName);
+    EXPECT_EQ(sim::CheckState(*s, &why), sim::StateCheck::Damaged);
+    EXPECT_NE(why.find("name"), std::string::npos) << why;
 }
 
 TEST(SimHwState, LockSerialisesTwoMappingsOfOneFile) {
@@ -105,13 +218,13 @@ TEST(SimHwState, LockSerialisesTwoMappingsOfOneFile) {
     auto m2 = sim::MapStateFile(file.path, error);
     ASSERT_TRUE(m1 && m2) << error;
     // A plain read-modify-write of a field, safe only under the lock.
-    auto work = [](sim::HwLiveState* s) {
+    auto work = [](sim::IHwStateStore* st) {
         for (int i = 0; i < 20000; ++i) {
-            sim::CHwStateLock lock(*s);
-            s->interleaves = s->interleaves + 1;
+            sim::CHwStateLock lock(*st);
+            st->State()->interleaves = st->State()->interleaves + 1;
         }
     };
-    std::thread t1(work, m1->State()), t2(work, m2->State());
+    std::thread t1(work, m1.get()), t2(work, m2.get());
     t1.join();
     t2.join();
     EXPECT_EQ(m1->State()->interleaves, 40000u);

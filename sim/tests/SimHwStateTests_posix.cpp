@@ -72,9 +72,10 @@ TEST(SimHwStateProcesses, LockSerialisesTwoProcesses) {
     auto store = sim::MapStateFile(file.path, error);
     ASSERT_NE(store, nullptr) << error;
     sim::HwLiveState* s = store->State();
-    auto work = [s] {
+    sim::IHwStateStore* st = store.get();
+    auto work = [s, st] {
         for (int i = 0; i < 20000; ++i) {
-            sim::CHwStateLock lock(*s);
+            sim::CHwStateLock lock(*st);
             s->interleaves = s->interleaves + 1;
         }
     };
@@ -88,6 +89,79 @@ TEST(SimHwStateProcesses, LockSerialisesTwoProcesses) {
     int status = 0;
     ASSERT_EQ(waitpid(pid, &status, 0), pid);
     EXPECT_EQ(s->interleaves, 40000u);
+}
+
+
+// A program that dies holding the board's locks: the next program takes
+// them over as soon as it asks, since the holder's process is gone.
+TEST(SimHwStateProcesses, LocksOfAProgramThatDiedAreTakenOver) {
+    hwtest::ScopedStateFile file("died-holding");
+    std::string error;
+    auto store = sim::MapStateFile(file.path, error);
+    ASSERT_NE(store, nullptr) << error;
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        // Takes the bus lock and the access lock and is killed holding them.
+        if (!sim::AcquireStateBusLock(*store, 0, 1000)) _exit(3);
+        new sim::CHwStateLock(*store);
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_EQ(WEXITSTATUS(status), 0);
+    sim::HwLiveState& s = *store->State();
+    ASSERT_NE(s.busLocks[0].owner, 0u);
+    EXPECT_EQ(s.busLocks[0].unixPid, static_cast<uint32_t>(pid));
+    ASSERT_NE(s.lockOwner, 0u);
+    bool recovered = false;
+    EXPECT_TRUE(sim::AcquireStateBusLock(*store, 0, 200, false, &recovered));
+    EXPECT_TRUE(recovered);
+    sim::ReleaseStateBusLock(*store, 0);
+    sim::CHwStateLock lock(*store);
+    EXPECT_TRUE(lock.Recovered());
+}
+
+// A program that holds the bus for long is still running: every bounded
+// wait of another program fails (and says so), none takes the lock over,
+// however long the hold lasts; once it lets go the bus is free.
+TEST(SimHwStateProcesses, ALongHoldIsNeverTakenOver) {
+    hwtest::ScopedStateFile file("long-hold");
+    std::string error;
+    auto store = sim::MapStateFile(file.path, error);
+    ASSERT_NE(store, nullptr) << error;
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        const bool held = sim::AcquireStateBusLock(*store, 0, 1000);
+        const char c = held ? 'y' : 'n';
+        if (write(ready[1], &c, 1) != 1) _exit(4);
+        usleep(1500 * 1000);
+        sim::ReleaseStateBusLock(*store, 0);
+        _exit(held ? 0 : 3);
+    }
+    char c = 0;
+    ASSERT_EQ(read(ready[0], &c, 1), 1);
+    ASSERT_EQ(c, 'y');
+    int refused = 0;
+    for (int i = 0; i < 8; ++i) { // 8 x 100 ms: longer than any hold may seem to take
+        if (!sim::AcquireStateBusLock(*store, 0, 100))
+            ++refused;
+        else
+            sim::ReleaseStateBusLock(*store, 0);
+    }
+    EXPECT_EQ(refused, 8);
+    EXPECT_EQ(store->State()->busLocks[0].takeovers, 0u);
+    EXPECT_TRUE(sim::AcquireStateBusLock(*store, 0, 3000)) << "free once the holder let go";
+    sim::ReleaseStateBusLock(*store, 0);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    close(ready[0]);
+    close(ready[1]);
 }
 
 } // namespace
