@@ -98,6 +98,8 @@ TEST_F(Win32BackendTest, UserActionsComeBackAsEvents) {
     nm.iPos = 1500;
     nm.iDelta = 1;
     SendMessageA(static_cast<HWND>(form_->native), WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&nm));
+    EXPECT_EQ(upd.Value(), 1500) << "stepped once the notification has returned";
+    backend_.PumpPending();
     EXPECT_EQ(upd.Value(), 1600); // the application's increment, not the control's 1
     EXPECT_EQ(SendMessageA(H(upd), UDM_GETPOS32, 0, 0), 1600);
 
@@ -107,6 +109,7 @@ TEST_F(Win32BackendTest, UserActionsComeBackAsEvents) {
     SendMessageA(H(tab), TCM_SETCURSEL, 1, 0); // the user picks the disabled tab
     NMHDR sel{H(tab), 0, static_cast<UINT>(TCN_SELCHANGE)};
     SendMessageA(static_cast<HWND>(form_->native), WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&sel));
+    backend_.PumpPending();
     EXPECT_EQ(tab.SelectedTab(), 0);
     EXPECT_EQ(SendMessageA(H(tab), TCM_GETCURSEL, 0, 0), 0);
 }
@@ -225,6 +228,98 @@ TEST_F(Win32BackendTest, StyledButtonClicksAndReportsMouseButtons) {
     EXPECT_EQ(clicks, 2) << "disabled";
     btn.SetCaption("Stop");
     EXPECT_EQ(Text(h), "Stop");
+}
+
+} // namespace
+
+namespace {
+
+// A scripted click on a spin arrow (its press and release arriving
+// together) is one step, even when the change handler lets window events
+// run, as the voltage graph's redraw does; ten clicks are ten steps.
+TEST_F(Win32BackendTest, OneClickOnASpinArrowIsOneStep) {
+    CSystemClock clock;
+    CEventLoop loop(clock, &backend_);
+    CControl& upd = form_->Add(ControlKind::UpDown, "updVoltHiLimit", 0);
+    upd.Move(0, 0, 17 * form_->TwipsPerPixelX(), 22 * form_->TwipsPerPixelY());
+    upd.SetRange(0, 20000);
+    upd.SetIncrement(10);
+    upd.SetValue(13200);
+    int changes = 0;
+    upd.Change = [&] {
+        ++changes;
+        loop.DoEvents();
+    };
+    HWND h = H(upd);
+    RECT r;
+    GetClientRect(h, &r);
+    const LPARAM upper = MAKELPARAM(r.right / 2, r.bottom / 4);
+    const LPARAM lower = MAKELPARAM(r.right / 2, r.bottom * 3 / 4);
+    for (int i = 0; i < 10; ++i) {
+        PostMessageA(h, WM_LBUTTONDOWN, MK_LBUTTON, upper);
+        PostMessageA(h, WM_LBUTTONUP, 0, upper);
+    }
+    // Long enough for a control left repeating to run away.
+    loop.RunFor(1500);
+    EXPECT_EQ(upd.Value(), 13300);
+    EXPECT_EQ(changes, 10);
+    for (int i = 0; i < 4; ++i) {
+        PostMessageA(h, WM_LBUTTONDOWN, MK_LBUTTON, lower);
+        PostMessageA(h, WM_LBUTTONUP, 0, lower);
+    }
+    loop.RunFor(1500);
+    EXPECT_EQ(upd.Value(), 13260);
+    EXPECT_EQ(SendMessageA(h, UDM_GETPOS32, 0, 0), 13260);
+}
+
+} // namespace
+
+namespace {
+
+// One click on a tab selects it, also when the page switch lets window
+// events run (a page prepared on its first opening does).
+TEST_F(Win32BackendTest, OneClickOnATabSelectsIt) {
+    CSystemClock clock;
+    CEventLoop loop(clock, &backend_);
+    CControl& tab = form_->Add(ControlKind::TabStrip, "SSTab1");
+    tab.Move(0, 0, 400 * form_->TwipsPerPixelX(), 200 * form_->TwipsPerPixelY());
+    tab.SetTabs({"Monitor", "Voltage", "Fan Control", "Options", "Information"});
+    std::vector<int> clicked;
+    tab.Click = [&] {
+        clicked.push_back(tab.SelectedTab());
+        loop.DoEvents();
+    };
+    HWND h = H(tab);
+    for (int wanted : {2, 4, 1}) {
+        RECT r{};
+        ASSERT_TRUE(SendMessageA(h, TCM_GETITEMRECT, static_cast<WPARAM>(wanted),
+                                 reinterpret_cast<LPARAM>(&r)));
+        const LPARAM at = MAKELPARAM((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+        PostMessageA(h, WM_LBUTTONDOWN, MK_LBUTTON, at);
+        PostMessageA(h, WM_LBUTTONUP, 0, at);
+        loop.RunFor(300);
+        EXPECT_EQ(tab.SelectedTab(), wanted);
+        EXPECT_EQ(SendMessageA(h, TCM_GETCURSEL, 0, 0), wanted);
+    }
+    EXPECT_EQ(clicked, (std::vector<int>{2, 4, 1}));
+}
+
+} // namespace
+
+namespace {
+
+// The work area is the system's: inside the screen, and what the
+// calibration table window is fitted to.
+TEST_F(Win32BackendTest, WorkAreaIsTheSystemsInTwips) {
+    RECT r{};
+    ASSERT_TRUE(SystemParametersInfoA(SPI_GETWORKAREA, 0, &r, 0));
+    const ScreenRect a = backend_.WorkAreaTwips();
+    const int tx = form_->TwipsPerPixelX(), ty = form_->TwipsPerPixelY();
+    EXPECT_EQ(a.left, r.left * tx);
+    EXPECT_EQ(a.top, r.top * ty);
+    EXPECT_EQ(a.height, (r.bottom - r.top) * ty);
+    EXPECT_GT(a.width, 0);
+    EXPECT_LE(a.top + a.height, backend_.ScreenHeightTwips());
 }
 
 } // namespace
