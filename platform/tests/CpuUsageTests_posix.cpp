@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/prctl.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <fstream>
 #include <string>
@@ -65,7 +68,12 @@ TEST(CpuUsageNative, KernelStatisticsAsPerformanceData) {
 
 TEST(CpuUsageNative, LoadOfThisMachineAndProcess) {
     cpu::CCpuUsage usage;
+    // Processes go by name, and other copies of this test program may run
+    // beside this one: a name of this process's own finds this one.
+    const std::string unique = "cpuload" + std::to_string(getpid() % 100000000);
+    ASSERT_EQ(prctl(PR_SET_NAME, unique.c_str()), 0);
     const std::string self = OwnName();
+    ASSERT_EQ(self, unique);
     EXPECT_EQ(usage.SystemLoad(), 0);
     EXPECT_EQ(usage.ProcessLoad(self.c_str()), 0);
     // Keep one processor busy for a while.
