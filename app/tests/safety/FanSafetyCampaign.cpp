@@ -1,0 +1,83 @@
+// The long run of the fan-safety checker: random cases from a seed until a
+// number of ticks (100 ms of board time each) has been checked. Prints the
+// ticks checked per second of real time and, for every case that breaks a
+// rule, its shrunk form, which it also writes as <out>/<rule>-<seed>-<n>.case
+// (the bytes) with a .txt account beside it.
+//
+//   fansafety_campaign [--ticks N] [--seed S] [--out DIR] [--cases N]
+#include "app/tests/safety/SafetyRig.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <random>
+#include <string>
+
+using namespace fansafety;
+
+int main(int argc, char** argv) {
+    uint64_t ticks = 10000000;
+    unsigned seed = 1;
+    long maxCases = -1;
+    std::string out = "fansafety-findings";
+    for (int i = 1; i + 1 < argc; i += 2) {
+        if (!std::strcmp(argv[i], "--ticks")) ticks = std::strtoull(argv[i + 1], nullptr, 10);
+        else if (!std::strcmp(argv[i], "--seed")) seed = static_cast<unsigned>(std::atoi(argv[i + 1]));
+        else if (!std::strcmp(argv[i], "--out")) out = argv[i + 1];
+        else if (!std::strcmp(argv[i], "--cases")) maxCases = std::atol(argv[i + 1]);
+        else {
+            std::fprintf(stderr, "usage: %s [--ticks N] [--seed S] [--out DIR] [--cases N]\n", argv[0]);
+            return 2;
+        }
+    }
+    std::mt19937 rng(seed);
+    uint64_t done = 0;
+    long cases = 0, violations = 0, setupFailures = 0;
+    const auto start = std::chrono::steady_clock::now();
+    auto seconds = [&] {
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    };
+    double lastReport = 0;
+    while (done < ticks && (maxCases < 0 || cases < maxCases)) {
+        const Case c = Generate(rng);
+        const Outcome o = RunCase(c);
+        ++cases;
+        done += o.ticks;
+        if (o.setupFailed) {
+            ++setupFailures;
+            std::printf("case %ld: no run: %s\n", cases, o.message.c_str());
+        }
+        if (!o.ok) {
+            ++violations;
+            std::printf("case %ld: rule %d at tick %u: %s\n", cases, o.rule, o.tick, o.message.c_str());
+            std::fflush(stdout);
+            const Case small = Shrink(c, o.rule, 300);
+            const Outcome again = RunCase(small);
+            std::system(("mkdir -p '" + out + "'").c_str());
+            const std::string base = out + "/" + std::to_string(o.rule) + "-" + std::to_string(seed) +
+                                     "-" + std::to_string(cases);
+            const std::vector<uint8_t> bytes = Encode(small);
+            std::ofstream(base + ".case", std::ios::binary)
+                .write(reinterpret_cast<const char*>(bytes.data()), static_cast<long>(bytes.size()));
+            std::ofstream(base + ".txt") << "rule " << again.rule << " at tick " << again.tick << ": "
+                                         << again.message << "\n"
+                                         << Describe(small);
+            std::printf("  shrunk to %s.case: rule %d: %s\n%s", base.c_str(), again.rule,
+                        again.message.c_str(), Describe(small).c_str());
+        }
+        if (seconds() - lastReport > 30) {
+            lastReport = seconds();
+            std::printf("%ld cases, %llu ticks, %.0f ticks/s, %ld violations\n", cases,
+                        static_cast<unsigned long long>(done), done / seconds(), violations);
+            std::fflush(stdout);
+        }
+    }
+    const double s = seconds();
+    std::printf("fansafety campaign: seed %u, %ld cases, %llu ticks (%.1f simulated hours) in %.0f s, "
+                "%.0f ticks/s, %ld violations, %ld cases without a run\n",
+                seed, cases, static_cast<unsigned long long>(done), done * kTickMs / 3.6e6, s,
+                done / s, violations, setupFailures);
+    return violations ? 1 : 0;
+}
