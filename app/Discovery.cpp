@@ -2,6 +2,7 @@
 
 #include "app/FlatBinding.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
@@ -93,6 +94,18 @@ std::string ChipName(int32_t code) {
         "Winbond W83687THF", "ITE IT8705F",      "ITE IT8712F"};
     if (code >= 0x10000 && code <= 0x10006) return names[code - 0x10000];
     return "Unknown";
+}
+
+bool StoredTableUsable(const std::vector<int32_t>& downRpm, double fullSpeed) {
+    if (downRpm.empty() || !(fullSpeed > 0)) return false;
+    const double ceiling = 1.5 * fullSpeed, wobble = 0.05 * fullSpeed;
+    int32_t highest = 0;
+    for (int32_t rpm : downRpm) {
+        if (rpm < 0 || rpm > ceiling) return false;
+        if (highest - rpm > wobble) return false;
+        highest = std::max(highest, rpm);
+    }
+    return true;
 }
 
 std::string CutAtNul(const char* buffer, size_t size) {
@@ -312,11 +325,27 @@ void Initial_Fan(DiscoveryContext& c) {
             if (e.Calibrated) {
                 for (size_t j = 0; j < size; ++j)
                     t.DownRPM[j] = static_cast<int32_t>(view.PwmTableRpm(n, static_cast<int>(j)));
-                e.MinPWM = static_cast<int16_t>(view.FanMinPwm(n));
-                e.StartUpPWM = static_cast<int16_t>(view.FanStartUpPwm(n));
-            } else {
-                c.settings.Save(keys::kFan, keys::FanKey(n, "_EnableControl"), "0");
+                // The calibration run writes the start-up duty with the table,
+                // from 0 to one past the full scale (a fan never seen to start);
+                // the restart of a stalled fan needs it.
+                const int none = -1;
+                const int startUp = c.settings.GetChoice(
+                    keys::kFan, keys::FanKey(n, "_StartUpPWM"), 0, e.MaxPWM + 1, none);
+                if (startUp == none || !StoredTableUsable(t.DownRPM, e.FullSpeed)) {
+                    // A table that cannot be a sweep of this fan would slow or stop
+                    // it at the wrong duty: the fan is not calibrated, and runs at
+                    // full duty until it is calibrated again.
+                    e.Calibrated = false;
+                    t.DownRPM.assign(size, 0);
+                    Log(c, "FAN" + std::to_string(n) + " PWM Table refused", 2);
+                } else {
+                    e.MinPWM = static_cast<int16_t>(c.settings.GetChoice(
+                        keys::kFan, keys::FanKey(n, "_MinPWM"), 0, e.MaxPWM + 1,
+                        defaults::kFanMinPwm));
+                    e.StartUpPWM = static_cast<int16_t>(startUp);
+                }
             }
+            if (!e.Calibrated) c.settings.Save(keys::kFan, keys::FanKey(n, "_EnableControl"), "0");
         }
         const std::string fan = "FAN" + std::to_string(n);
         auto truth = [](bool b) { return std::string(b ? "True" : "False"); };
@@ -394,8 +423,20 @@ void Initial_Voltage(DiscoveryContext& c) {
             NominalOfLabel(e.Label, e.Value, [] { return quarn::veCpuGetCpuD4Voltage(); }));
         const double nominal = e.Nominal;
         const bool positive = nominal > 0;
-        e.HiLimit = static_cast<float>(view.VoltHiLimit(n, nominal * (positive ? 1.1 : 0.9)));
-        e.LoLimit = static_cast<float>(view.VoltLoLimit(n, nominal * (positive ? 0.9 : 1.1)));
+        // The spin buttons keep both limits within 20 % of the nominal voltage
+        // and the low one at or below the high one; a stored pair outside that
+        // reads as missing (the stored texts have two decimals).
+        const double hiDefault = nominal * (positive ? 1.1 : 0.9);
+        const double loDefault = nominal * (positive ? 0.9 : 1.1);
+        const double lowest = std::min(nominal * 0.8, nominal * 1.2) - 0.005;
+        const double highest = std::max(nominal * 0.8, nominal * 1.2) + 0.005;
+        double hiLimit = view.VoltHiLimit(n, hiDefault);
+        double loLimit = view.VoltLoLimit(n, loDefault);
+        if (!(hiLimit >= lowest && hiLimit <= highest)) hiLimit = hiDefault;
+        if (!(loLimit >= lowest && loLimit <= highest)) loLimit = loDefault;
+        if (loLimit > hiLimit) hiLimit = hiDefault, loLimit = loDefault;
+        e.HiLimit = static_cast<float>(hiLimit);
+        e.LoLimit = static_cast<float>(loLimit);
         auto mv = [](double volts) { return static_cast<int>(RoundHalfEven(volts * 1000)); };
         CControl& hi = frm("updVoltHiLimit", row);
         CControl& lo = frm("updVoltLoLimit", row);

@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace zaza {
 
@@ -69,6 +70,11 @@ double NominalOfLabel(const std::string& label, double reading,
                       const std::function<double()>& cpuCoreVoltage);
 // The horizontal position (twips) of a temperature on its bar.
 double ScaleToBar(const CControl& bar, double celsius);
+// Whether a calibration table read back from the settings can drive the fan:
+// every duty has a speed, none above 1.5 x the full speed, and no speed lies
+// more than 5 % of the full speed below one at a lower duty (a real sweep
+// wobbles by a fraction of a percent). Anything else is treated as no table.
+bool StoredTableUsable(const std::vector<int32_t>& downRpm, double fullSpeed);
 // A library text buffer cut at its first NUL.
 std::string CutAtNul(const char* buffer, size_t size);
 // Numbers the way the window shows them: "0.0", "0.00", "0.000".

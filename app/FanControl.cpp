@@ -226,8 +226,7 @@ void CFanControl::tmrMaintainSpeed_Timer() {
         const long restart =
             protected_[n] || !fan.Calibrated || !ControlEnabled(n) ? fan.MaxPWM : fan.StartUpPWM;
         if (fan.FanMode == 1) {
-            const double target = app_.Settings().GetReal(
-                keys::kFan, keys::FanKey(n + 1, "_SimpleSpeed"), fan.FullSpeed);
+            const double target = SettingsView{app_.Settings()}.FanSimpleSpeed(n + 1, fan.FullSpeed);
             if (target != 0 && fan.CurSpeed <= 0) Send(n, restart);
         } else if (fan.FanMode == 3) {
             float T = 0;

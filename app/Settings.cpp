@@ -12,6 +12,9 @@
 namespace zaza {
 
 namespace {
+// REG_QWORD: a 64-bit number, little-endian.
+constexpr uint32_t kRegQword = 11;
+
 std::string Trim(const std::string& s) {
     size_t b = 0, e = s.size();
     while (b < e && std::isspace(static_cast<unsigned char>(s[b])))
@@ -28,6 +31,24 @@ bool EqualsNoCase(const std::string& a, const char* b) {
             std::tolower(static_cast<unsigned char>(b[i])))
             return false;
     return i == a.size() && !b[i];
+}
+// The text of a stored value: a text as it is (up to its first NUL), a
+// number stored as a DWORD or QWORD as its decimal text, anything else as
+// missing.
+std::string StoredText(uint32_t type, std::string data, const std::string& missing) {
+    if (type == os::kRegSz || type == os::kRegExpandSz) {
+        const size_t nul = data.find('\0');
+        if (nul != std::string::npos) data.resize(nul);
+        return data;
+    }
+    size_t width = 0;
+    if (type == os::kRegDword) width = 4;
+    if (type == kRegQword) width = 8;
+    if (width == 0 || data.size() != width) return missing;
+    uint64_t v = 0;
+    for (size_t i = width; i-- > 0;)
+        v = (v << 8) | static_cast<unsigned char>(data[i]);
+    return std::to_string(v);
 }
 } // namespace
 
@@ -98,10 +119,7 @@ std::string CSettings::Get(const std::string& section, const std::string& key,
     if (os::Os().RegistryGet(os::RegHive::CurrentUser, RootKey() + "\\" + section, key, &type,
                              data) != os::kOk)
         return defaultValue;
-    if (type != os::kRegSz && type != os::kRegExpandSz) return defaultValue;
-    const size_t nul = data.find('\0');
-    if (nul != std::string::npos) data.resize(nul);
-    return data;
+    return StoredText(type, data, defaultValue);
 }
 
 bool CSettings::Save(const std::string& section, const std::string& key, const std::string& value) {
@@ -165,10 +183,44 @@ bool CSettings::DeleteAll() {
 }
 
 bool CSettings::AdoptModel(const std::string& model) {
-    if (Get(keys::kGeneral, keys::kModelName, defaults::kModelName) == model) return false;
+    uint32_t type = 0;
+    std::string data;
+    const long rc = os::Os().RegistryGet(os::RegHive::CurrentUser,
+                                         RootKey() + "\\" + keys::kGeneral, keys::kModelName,
+                                         &type, data);
+    std::string stored = defaults::kModelName;
+    if (rc == os::kOk) {
+        if (type != os::kRegSz && type != os::kRegExpandSz) {
+            // Not a name at all: the settings cannot be told to belong to
+            // another board, so they stay and the name is written again.
+            Save(keys::kGeneral, keys::kModelName, model);
+            return false;
+        }
+        stored = StoredText(type, data, defaults::kModelName);
+    } else if (rc != os::kErrFileNotFound) {
+        // A read that failed says nothing about the board either.
+        return false;
+    }
+    if (stored == model) return false;
     DeleteAll();
     Save(keys::kGeneral, keys::kModelName, model);
     return true;
+}
+
+int CSettings::GetChoice(const std::string& section, const std::string& key, int low, int high,
+                         int defaultValue) const {
+    double v;
+    if (!ParseNumber(Get(section, key, std::string()), v)) return defaultValue;
+    const double r = std::nearbyint(v);
+    if (!(r >= low && r <= high)) return defaultValue;
+    return static_cast<int>(r);
+}
+
+double CSettings::GetRealIn(const std::string& section, const std::string& key, double low,
+                            double high, double defaultValue) const {
+    double v;
+    if (!ParseNumber(Get(section, key, std::string()), v)) return defaultValue;
+    return v >= low && v <= high ? v : defaultValue;
 }
 
 namespace keys {
@@ -200,19 +252,19 @@ std::string SettingsView::ModelName() const {
     return s.Get(kGeneral, keys::kModelName, defaults::kModelName);
 }
 bool SettingsView::AutoRun() const {
-    return s.GetInt16(kGeneral, keys::kAutoRun, 1) == 1;
+    return s.GetChoice(kGeneral, keys::kAutoRun, 0, 1, defaults::kAutoRun) == 1;
 }
 bool SettingsView::TopMost() const {
-    return s.GetInt16(kGeneral, keys::kTopMost, 0) == 1;
+    return s.GetChoice(kGeneral, keys::kTopMost, 0, 1, defaults::kTopMost) == 1;
 }
 bool SettingsView::StartMinimized() const {
-    return s.GetInt16(kGeneral, keys::kStartMinimized, 0) == 1;
+    return s.GetChoice(kGeneral, keys::kStartMinimized, 0, 1, defaults::kStartMinimized) == 1;
 }
 bool SettingsView::ShowTempInF() const {
-    return s.GetInt16(kGeneral, keys::kShowTempInF, 0) == 1;
+    return s.GetChoice(kGeneral, keys::kShowTempInF, 0, 1, defaults::kShowTempInF) == 1;
 }
 bool SettingsView::WarningSound() const {
-    return s.GetInt16(kGeneral, keys::kWarningSound, 1) == 1;
+    return s.GetChoice(kGeneral, keys::kWarningSound, 0, 1, defaults::kWarningSound) == 1;
 }
 int SettingsView::WaveFile() const {
     return s.GetInt16(kGeneral, keys::kWaveFile, defaults::kWaveFile);
@@ -243,10 +295,11 @@ double SettingsView::MainY(double screenHeight, double windowHeight) const {
 }
 
 long SettingsView::FanLoLimit(int n) const {
-    return s.GetInt32(kFan, FanKey(n, "_LoLimit"), defaults::kFanLoLimit);
+    return s.GetChoice(kFan, FanKey(n, "_LoLimit"), defaults::kFanLoLimitMin,
+                       defaults::kFanLoLimitMax, defaults::kFanLoLimit);
 }
 int SettingsView::FanMode(int n) const {
-    return s.GetInt16(kFan, FanKey(n, "_FanMode"), defaults::kFanMode);
+    return s.GetChoice(kFan, FanKey(n, "_FanMode"), 1, 3, defaults::kFanMode);
 }
 bool SettingsView::FanCalibrated(int n) const {
     return s.GetBool(kFan, FanKey(n, "_Calibrated"), defaults::kFanCalibrated);
@@ -258,17 +311,25 @@ int SettingsView::FanStartUpPwm(int n) const {
     return s.GetInt16(kFan, FanKey(n, "_StartUpPWM"), defaults::kFanStartUpPwm);
 }
 int SettingsView::FanEnableControl(int n) const {
-    return s.GetInt16(kFan, FanKey(n, "_EnableControl"), defaults::kFanEnableControl);
+    return s.GetChoice(kFan, FanKey(n, "_EnableControl"), 0, 1, defaults::kFanEnableControl);
 }
 double SettingsView::FanSimpleSpeed(int n, double fullSpeed) const {
-    return s.GetReal(kFan, FanKey(n, "_SimpleSpeed"), fullSpeed);
+    return s.GetRealIn(kFan, FanKey(n, "_SimpleSpeed"), 0, fullSpeed, fullSpeed);
 }
 int SettingsView::FanSmartLevel(int n) const {
-    return s.GetInt16(kFan, FanKey(n, "_SmartLevel"), defaults::kFanSmartLevel);
+    return s.GetChoice(kFan, FanKey(n, "_SmartLevel"), 1, 3, defaults::kFanSmartLevel);
 }
-double SettingsView::FanManualTemp(int n, int k) const {
-    const double def = (k >= 1 && k <= 4) ? defaults::kFanManualTemp[k - 1] : 0;
-    return s.GetReal(kFan, FanKey(n, ("_ManualTemp" + std::to_string(k)).c_str()), def);
+void SettingsView::FanManualTemps(int n, double celsius[4]) const {
+    bool ordered = true;
+    for (int k = 0; k < 4; ++k) {
+        celsius[k] = s.GetRealIn(kFan, FanKey(n, ("_ManualTemp" + std::to_string(k + 1)).c_str()),
+                                 defaults::kManualTempLow, defaults::kManualTempHigh,
+                                 defaults::kFanManualTemp[k]);
+        if (k > 0 && celsius[k] > celsius[k - 1]) ordered = false;
+    }
+    if (!ordered)
+        for (int k = 0; k < 4; ++k)
+            celsius[k] = defaults::kFanManualTemp[k];
 }
 long SettingsView::PwmTableRpm(int n, int duty) const {
     return s.GetInt32(PwmTableSection(n), PwmTableKey(duty), defaults::kPwmTableRpm);

@@ -1,9 +1,12 @@
 // The user's settings: text values by section and key below the product's
 // key in the current user's registry hive, with the semantics of the classic
 // per-user application settings (a missing value reads as the caller's
-// default, sections are subkeys, the whole key can be deleted at once). The
-// typed reads never fail: a text that does not parse as the type, or does not
-// fit it, reads as the default.
+// default, sections are subkeys, the whole key can be deleted at once). A
+// value stored as a number (DWORD, QWORD) reads as its decimal text; a value
+// of any other type reads as missing. The typed reads never fail: a text that
+// does not parse as the type, or does not fit it, reads as the default. The
+// application's readers below go further: a value the window itself could
+// not have written reads as missing too.
 #pragma once
 
 #include <cstdint>
@@ -34,6 +37,12 @@ public:
     int GetInt16(const std::string& section, const std::string& key, int defaultValue) const;
     long GetInt32(const std::string& section, const std::string& key, long defaultValue) const;
     double GetReal(const std::string& section, const std::string& key, double defaultValue) const;
+    // A whole number from low to high; anything else reads as the default.
+    int GetChoice(const std::string& section, const std::string& key, int low, int high,
+                  int defaultValue) const;
+    // A number from low to high; anything else reads as the default.
+    double GetRealIn(const std::string& section, const std::string& key, double low, double high,
+                     double defaultValue) const;
     // Any non-zero number, or "True", reads as true; "False" and 0 as false.
     bool GetBool(const std::string& section, const std::string& key, bool defaultValue) const;
 
@@ -45,8 +54,10 @@ public:
     bool DeleteAll();
 
     // Start-up model check: when the stored "General"/"Model Name" differs
-    // (exactly, case-sensitive) from the board's model, every setting is
-    // deleted and the new model saved. True when that happened.
+    // (exactly, case-sensitive) from the board's model, or is missing, every
+    // setting is deleted and the new model saved. True when that happened. A
+    // stored name that is not a text is written again as the board's model,
+    // and nothing is deleted; a read that fails deletes nothing.
     bool AdoptModel(const std::string& model);
 
 private:
@@ -119,6 +130,9 @@ constexpr int kFanStartUpPwm = 1;
 constexpr int kFanEnableControl = 0;
 constexpr int kFanSmartLevel = 2;
 constexpr double kFanManualTemp[4] = {65, 55, 45, 35};
+// What the window's controls can set.
+constexpr double kManualTempLow = 25, kManualTempHigh = 80;
+constexpr long kFanLoLimitMin = 500, kFanLoLimitMax = 10000;
 constexpr long kPwmTableRpm = -1;
 constexpr double kTempHiLimit = 70;
 } // namespace defaults
@@ -151,11 +165,13 @@ struct SettingsView {
     int FanMinPwm(int n) const;
     int FanStartUpPwm(int n) const;
     int FanEnableControl(int n) const;
-    // Default: the fan's full speed measured at start.
+    // From 0 to the fan's full speed measured at start, which is also the
+    // default.
     double FanSimpleSpeed(int n, double fullSpeed) const;
     int FanSmartLevel(int n) const;
-    // k from 1 (highest threshold) to 4.
-    double FanManualTemp(int n, int k) const;
+    // The four thresholds, highest first, each from 25 to 80 degrees; when
+    // they are not in that order, all four defaults.
+    void FanManualTemps(int n, double celsius[4]) const;
     long PwmTableRpm(int n, int duty) const;
     // Clamped to 0..100 degrees Celsius.
     double TempHiLimit(int n) const;

@@ -400,7 +400,7 @@ void CZazaApp::LoadSettingFromReg() {
     // The boxes start unchecked, so a loaded 1 runs the box's change action.
     for (const OptionBox& o : kOptionBoxes)
         if (CControl* box = frm.Find(o.box))
-            box->SetChecked(settings_.GetInt16(keys::kGeneral, o.key, o.defaultValue) != 0 ? 1 : 0);
+            box->SetChecked(settings_.GetChoice(keys::kGeneral, o.key, 0, 1, o.defaultValue));
     if (CControl* wave = frm.Find("cboSelectWave")) {
         const int index = view.WaveFile() - 1;
         if (index >= 0 && index < static_cast<int>(wave->Items().size())) wave->SetListIndex(index);
@@ -433,8 +433,7 @@ void CZazaApp::LoadSettingFromReg() {
         p.EnableControl = view.FanEnableControl(n);
         p.SimpleSpeed = view.FanSimpleSpeed(n, fan.FullSpeed);
         p.SmartLevel = view.FanSmartLevel(n);
-        for (int k = 1; k <= 4; ++k)
-            p.ManualTemp[k - 1] = view.FanManualTemp(n, k);
+        view.FanManualTemps(n, p.ManualTemp);
         fan.SmartLevel = static_cast<int16_t>(p.SmartLevel);
         if (CControl* box = frm.Find("chkEnableControl", static_cast<int>(i)))
             box->SetChecked(p.EnableControl != 0 ? 1 : 0);

@@ -196,9 +196,13 @@ template <class R> struct Readings {
 
     static int SetFanSpeed(IHwMonitor* chip, const R* r, int fan, int value) {
         if (!chip || !r || fan < 1 || fan > kEnvFanCount) return 0;
-        // A duty beyond the chip's full scale would wrap to a low 8-bit
-        // value and could stop the fan: refused.
-        if (value < 0 || value > MaxDuty(r->FanChip)) return 0;
+        // Callers send 255 as "full speed" on every chip (the value crosses
+        // as 8 bits): a duty above the chip's full scale is its full scale,
+        // never the low bits of it, which could stop the fan. A negative
+        // duty means nothing and is refused.
+        const int full = MaxDuty(r->FanChip);
+        if (value < 0 || full <= 0) return 0;
+        if (value > full) value = full;
         return chip->SetFanSpeed(static_cast<int>(r->FanPin[fan - 1]), static_cast<uint8_t>(value),
                                  0) >= 0
                    ? 1

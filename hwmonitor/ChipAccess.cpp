@@ -89,7 +89,9 @@ void WriteField(CSuperIo& io, const Field& field, uint8_t value) {
 
 int ReadTemperature(CSuperIo& io, const TempSensor* sensor, double* celsius) {
     if (!sensor) return -1;
-    double c = Read(io, sensor->whole);
+    // The whole degrees are two's complement (0xF6 is -10 degrees); the
+    // half-degree bit adds to them, so 0xFF with it set is -0.5.
+    double c = static_cast<int8_t>(Read(io, sensor->whole));
     if (sensor->half != kNoReg && (Read(io, sensor->half) & 0x80)) c += 0.5;
     if (t_failed) return -1;
     *celsius = c;

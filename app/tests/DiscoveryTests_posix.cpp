@@ -292,17 +292,16 @@ TEST_F(DiscoveryTest, CalibratedFanLoadsItsTable) {
     settings_->Save("FAN", "FAN1_MinPWM", "40");
     settings_->Save("FAN", "FAN1_StartUpPWM", "90");
     settings_->Save("FAN", "FAN1_EnableControl", "1");
-    settings_->Save("FAN1 PWM Table", "000", "0");
-    settings_->Save("FAN1 PWM Table", "128", "1900");
-    settings_->Save("FAN1 PWM Table", "255", "3480");
+    for (int d = 0; d <= 255; ++d)
+        settings_->SaveInt("FAN1 PWM Table", keys::PwmTableKey(d), d < 40 ? 0 : d * 13);
     Initial_Fan(*ctx_);
     const FanInfoEntry& f = tables_.FanInfo[0];
     EXPECT_TRUE(f.Calibrated);
     EXPECT_EQ(f.MinPWM, 40);
     EXPECT_EQ(f.StartUpPWM, 90);
-    EXPECT_EQ(tables_.FanTable[0].DownRPM[128], 1900);
-    EXPECT_EQ(tables_.FanTable[0].DownRPM[255], 3480);
-    EXPECT_EQ(tables_.FanTable[0].DownRPM[7], -1) << "a duty without a value";
+    EXPECT_EQ(tables_.FanTable[0].DownRPM[128], 1664);
+    EXPECT_EQ(tables_.FanTable[0].DownRPM[255], 3315);
+    EXPECT_EQ(tables_.FanTable[0].DownRPM[7], 0);
     EXPECT_EQ(settings_->Get("FAN", "FAN1_EnableControl"), "1") << "left as the user set it";
     EXPECT_EQ(settings_->Get("FAN", "FAN2_EnableControl"), "0");
 }
@@ -487,6 +486,9 @@ TEST_F(DiscoveryTest, InformationPageShowsTenRows) {
 TEST_F(DiscoveryTest, FanControlPagePanelsAndCalibrationBadges) {
     Start("ZZ865", "fan3.present = 0\n");
     settings_->Save("FAN", "FAN2_Calibrated", "1");
+    settings_->Save("FAN", "FAN2_StartUpPWM", "100");
+    for (int d = 0; d <= 255; ++d)
+        settings_->SaveInt("FAN2 PWM Table", keys::PwmTableKey(d), d * 10);
     Discover();
     ctx_->window = nullptr; // found through the form
     ASSERT_TRUE(Initial_TranqoTab(*ctx_));

@@ -447,7 +447,7 @@ TEST_F(FanPageTest, PageSwitchPreparesEachPage) {
 }
 
 TEST_F(FanPageTest, CalibrationNoticeOnlyWhenNoFanIsCalibrated) {
-    Load({2});
+    Load({1});
     C("SSTab1").SetSelectedTab(kPageTranqo);
     EXPECT_TRUE(notices_.empty());
 }

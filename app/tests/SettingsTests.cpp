@@ -71,10 +71,12 @@ TEST_F(SettingsTest, EmptyStoreReadsEveryDefault) {
         EXPECT_EQ(v_.FanEnableControl(n), 0);
         EXPECT_DOUBLE_EQ(v_.FanSimpleSpeed(n, 4321), 4321);
         EXPECT_EQ(v_.FanSmartLevel(n), 2);
-        EXPECT_DOUBLE_EQ(v_.FanManualTemp(n, 1), 65);
-        EXPECT_DOUBLE_EQ(v_.FanManualTemp(n, 2), 55);
-        EXPECT_DOUBLE_EQ(v_.FanManualTemp(n, 3), 45);
-        EXPECT_DOUBLE_EQ(v_.FanManualTemp(n, 4), 35);
+        double manual[4];
+        v_.FanManualTemps(n, manual);
+        EXPECT_DOUBLE_EQ(manual[0], 65);
+        EXPECT_DOUBLE_EQ(manual[1], 55);
+        EXPECT_DOUBLE_EQ(manual[2], 45);
+        EXPECT_DOUBLE_EQ(manual[3], 35);
         EXPECT_EQ(v_.PwmTableRpm(n, 0), -1);
         EXPECT_EQ(v_.PwmTableRpm(n, 255), -1);
         EXPECT_DOUBLE_EQ(v_.TempHiLimit(n), 70);
@@ -141,9 +143,108 @@ TEST_F(SettingsTest, TextsThatAreNotTheirTypeReadAsTheDefault) {
         EXPECT_DOUBLE_EQ(s_.GetReal("T", "k", 7.5), c.real) << c.text;
         EXPECT_EQ(s_.GetBool("T", "k", false), c.boolean) << c.text;
     }
-    // A value of another registry type is no text setting: the default applies.
-    Raw("T", "bin", std::string("\x01\x00\x00\x00", 4), os::kRegDword);
-    EXPECT_EQ(s_.GetInt32("T", "bin", 9), 9);
+}
+
+// A value stored as a number by another program reads as that number; a
+// value of any other type reads as missing.
+TEST_F(SettingsTest, NumbersOfOtherRegistryTypesReadAsTheirNumber) {
+    const uint32_t kQword = 11;
+    struct Case {
+        const char* what;
+        uint32_t type;
+        std::string data;
+        const char* text; // as Get reads it, "<none>" for missing
+    } const cases[] = {
+        {"DWORD 1", os::kRegDword, std::string("\x01\x00\x00\x00", 4), "1"},
+        {"DWORD 3500", os::kRegDword, std::string("\xac\x0d\x00\x00", 4), "3500"},
+        {"DWORD all ones", os::kRegDword, std::string("\xff\xff\xff\xff", 4), "4294967295"},
+        {"QWORD 70", kQword, std::string("\x46\0\0\0\0\0\0\0", 8), "70"},
+        {"DWORD of 2 bytes", os::kRegDword, std::string("\x01\x00", 2), "<none>"},
+        {"binary", os::kRegBinary, std::string("\x01\x00\x00\x00", 4), "<none>"},
+        {"multi-text", 7, std::string("1\0\0", 3), "<none>"},
+    };
+    for (const Case& c : cases) {
+        Raw("T", "k", c.data, c.type);
+        EXPECT_EQ(s_.Get("T", "k", "<none>"), c.text) << c.what;
+    }
+    Raw(keys::kFan, keys::FanKey(2, "_Calibrated"), std::string("\x01\0\0\0", 4), os::kRegDword);
+    EXPECT_TRUE(v_.FanCalibrated(2));
+    Raw(keys::kFan, keys::FanKey(2, "_SimpleSpeed"), std::string("\xac\x0d\0\0", 4),
+        os::kRegDword);
+    EXPECT_DOUBLE_EQ(v_.FanSimpleSpeed(2, 3600), 3500);
+}
+
+// The readers take only what the window's own controls can write; anything
+// else reads as missing, so its default applies (never a clamped value: a
+// Simple target clamped to 0 would be a stopped fan).
+TEST_F(SettingsTest, ValuesTheWindowCannotWriteReadAsMissing) {
+    struct Case {
+        const char* key;
+        const char* text;
+        double expected;
+    } const cases[] = {
+        {"FAN1_SimpleSpeed", "-2500", 3600},
+        {"FAN1_SimpleSpeed", "1e12", 3600},
+        {"FAN1_SimpleSpeed", "3601", 3600},
+        {"FAN1_SimpleSpeed", "0", 0},
+        {"FAN1_SimpleSpeed", "1575", 1575},
+        {"FAN1_FanMode", "0", 1},
+        {"FAN1_FanMode", "4", 1},
+        {"FAN1_FanMode", "3", 3},
+        {"FAN1_EnableControl", "2", 0},
+        {"FAN1_EnableControl", "-1", 0},
+        {"FAN1_EnableControl", "1", 1},
+        {"FAN1_SmartLevel", "0", 2},
+        {"FAN1_SmartLevel", "9", 2},
+        {"FAN1_SmartLevel", "3", 3},
+        {"FAN1_LoLimit", "100", 1500},
+        {"FAN1_LoLimit", "1e9", 1500},
+        {"FAN1_LoLimit", "10000", 10000},
+    };
+    for (const Case& c : cases) {
+        s_.DeleteAll();
+        Raw(keys::kFan, c.key, c.text);
+        const std::string k = c.key;
+        double got = -99;
+        if (k == "FAN1_SimpleSpeed") got = v_.FanSimpleSpeed(1, 3600);
+        if (k == "FAN1_FanMode") got = v_.FanMode(1);
+        if (k == "FAN1_EnableControl") got = v_.FanEnableControl(1);
+        if (k == "FAN1_SmartLevel") got = v_.FanSmartLevel(1);
+        if (k == "FAN1_LoLimit") got = v_.FanLoLimit(1);
+        EXPECT_DOUBLE_EQ(got, c.expected) << c.key << " = " << c.text;
+    }
+    // The options are switches.
+    Raw(keys::kGeneral, keys::kTopMost, "2");
+    Raw(keys::kGeneral, keys::kAutoRun, "-1");
+    EXPECT_FALSE(v_.TopMost());
+    EXPECT_TRUE(v_.AutoRun());
+}
+
+// The Manual thresholds: each from 25 to 80 degrees, highest first; a set
+// out of order is four defaults.
+TEST_F(SettingsTest, ManualThresholdsOutsideTheBarOrOutOfOrderReadAsDefaults) {
+    struct Case {
+        const char* what;
+        const char* texts[4];
+        double expected[4];
+    } const cases[] = {
+        {"as the markers set them", {"80", "60", "40", "25"}, {80, 60, 40, 25}},
+        {"lowest far above the bar", {nullptr, nullptr, nullptr, "1e9"}, {65, 55, 45, 35}},
+        {"below the bar", {nullptr, nullptr, "10", nullptr}, {65, 55, 45, 35}},
+        {"one above the bar", {"81", nullptr, nullptr, nullptr}, {65, 55, 45, 35}},
+        {"out of order", {nullptr, nullptr, nullptr, "60"}, {65, 55, 45, 35}},
+        {"equal neighbours", {"50", "50", "40", "30"}, {50, 50, 40, 30}},
+        {"not a number", {"hot", nullptr, nullptr, nullptr}, {65, 55, 45, 35}},
+    };
+    for (const Case& c : cases) {
+        s_.DeleteAll();
+        for (int k = 0; k < 4; ++k)
+            if (c.texts[k]) Raw(keys::kFan, "FAN2_ManualTemp" + std::to_string(k + 1), c.texts[k]);
+        double got[4];
+        v_.FanManualTemps(2, got);
+        for (int k = 0; k < 4; ++k)
+            EXPECT_DOUBLE_EQ(got[k], c.expected[k]) << c.what << ", threshold " << k + 1;
+    }
 }
 
 TEST_F(SettingsTest, HighTemperatureLimitIsClampedWhenRead) {
@@ -172,6 +273,22 @@ TEST_F(SettingsTest, NewBoardModelDeletesEverySettingBeforeAnythingIsRead) {
     EXPECT_FALSE(v_.FanCalibrated(1));
     EXPECT_EQ(v_.PwmTableRpm(1, 100), -1);
     EXPECT_TRUE(v_.AutoRun());
+}
+
+// Only a readable name that differs is another board. A name stored as a
+// number (or any other type) is written again as the board's model, and every
+// setting stays.
+TEST_F(SettingsTest, ModelNameOfAnotherTypeIsRewrittenAndNothingDeleted) {
+    for (uint32_t type : {os::kRegDword, os::kRegBinary}) {
+        s_.DeleteAll();
+        Raw(keys::kGeneral, keys::kModelName, std::string("\x07\0\0\0", 4), type);
+        s_.Save(keys::kFan, keys::FanKey(1, "_Calibrated"), "1");
+        s_.SaveInt(keys::PwmTableSection(1), keys::PwmTableKey(100), 1800);
+        EXPECT_FALSE(s_.AdoptModel("VB-845PE")) << type;
+        EXPECT_EQ(v_.ModelName(), "VB-845PE") << type;
+        EXPECT_TRUE(v_.FanCalibrated(1)) << type;
+        EXPECT_EQ(v_.PwmTableRpm(1, 100), 1800) << type;
+    }
 }
 
 TEST(SettingsNumbers, GeneralFormIsShortestThatReadsBack) {

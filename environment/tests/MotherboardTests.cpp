@@ -1,18 +1,21 @@
 #include "environment/CVeltoMotherboard.h"
 #include "hwaccess/HalState.h"
 #include "hwmonitor/IHwMonitor.h"
+#include "sim/BoardProfile.h"
 #include "sim/SimHwMonitor.h"
 #include "sim/SimMachine.h"
 #include "sim/SimSuperIo.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstring>
 #include <deque>
 #include <map>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -116,7 +119,6 @@ TEST(MotherboardBoards, EveryBoardReadsAndDrivesThroughTheShippedDatabase) {
         ASSERT_EQ(mb.IsFanControllable(1), 1);
         const int max = mb.MaxDuty();
         EXPECT_EQ(max, board.machine->SuperIo()->Info().ite ? 127 : 255);
-        EXPECT_EQ(mb.SetFanSpeed(1, max + 1), 0) << "beyond full scale is refused";
         EXPECT_EQ(mb.SetFanSpeed(1, -1), 0);
         const int full = mb.GetFanSpeed(1, nullptr);
         ASSERT_EQ(mb.SetFanSpeed(1, max / 2), 1);
@@ -124,6 +126,82 @@ TEST(MotherboardBoards, EveryBoardReadsAndDrivesThroughTheShippedDatabase) {
         const int half = mb.GetFanSpeed(1, nullptr);
         EXPECT_LT(half, full * 0.8) << "a lower duty slows the fan: " << full << " -> " << half;
         ASSERT_EQ(mb.SetFanSpeed(1, max), 1);
+    }
+}
+
+// Every program sends 255 for "full speed", whatever the chip: a duty
+// above the chip's full scale drives the fan at full scale (255 and 200
+// become 127 on ITE, 256 and above 255 on Winbond) instead of wrapping to
+// its low bits; a negative duty changes nothing and fails. The fan's output
+// registers after each duty are compared with those after the duty it
+// stands for.
+TEST(MotherboardDuty, AboveFullScaleIsFullScaleAndNegativeIsRefused) {
+    for (const sim::BuiltinBoard& b : sim::BuiltinBoards()) {
+        SCOPED_TRACE(b.name);
+        Board board = Board::Named(b.name);
+        board.machine->Clock().SetManual();
+        CVeltoMotherboard mb;
+        ASSERT_EQ(mb.IsFanControllable(1), 1);
+        const int max = mb.MaxDuty();
+        const sim::HwChipLayout& layout = sim::LayoutOf(board.machine->SuperIo()->Model());
+        auto outputs = [&] {
+            std::vector<uint8_t> regs;
+            for (const sim::ChipFanLayout& f : layout.fans)
+                if (f.outReg) regs.push_back(board.machine->HwMonitor()->Peek(0, f.outReg));
+            return regs;
+        };
+        struct Case {
+            int duty;
+            int meaning; // the duty it stands for; -1: refused
+        } const cases[] = {
+            {max, max},       {max + 1, max},   {200, std::min(200, max)},
+            {255, max},       {256, max},       {1000, max},
+            {32767, max},     {-1, -1},         {-255, -1},
+            {-32768, -1},     {0, 0},           {max / 2, max / 2},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.duty);
+            ASSERT_EQ(mb.SetFanSpeed(1, max / 3), 1);
+            const std::vector<uint8_t> before = outputs();
+            if (c.meaning < 0) {
+                EXPECT_EQ(mb.SetFanSpeed(1, c.duty), 0);
+                EXPECT_EQ(outputs(), before) << "a refused duty changes nothing";
+                continue;
+            }
+            ASSERT_EQ(mb.SetFanSpeed(1, c.meaning), 1);
+            const std::vector<uint8_t> expected = outputs();
+            ASSERT_EQ(mb.SetFanSpeed(1, max / 3), 1);
+            EXPECT_EQ(mb.SetFanSpeed(1, c.duty), 1);
+            EXPECT_EQ(outputs(), expected);
+        }
+        mb.SetFanSpeed(1, max);
+    }
+}
+
+// A board below freezing (a profile's tempN.c = -10) reads -10 degrees
+// through the board object on a Winbond and an ITE chip, not 246, which
+// would raise the over-temperature protection.
+TEST(MotherboardReadings, SubZeroTemperaturesReadNegative) {
+    for (const char* name : {"w83627hf", "w83627thf", "it8705f", "it8712f"}) {
+        SCOPED_TRACE(name);
+        const sim::BuiltinBoard* builtin = sim::FindBuiltinBoard(name);
+        ASSERT_NE(builtin, nullptr);
+        std::string profile;
+        std::istringstream lines(builtin->text);
+        for (std::string line; std::getline(lines, line);)
+            if (line.rfind("temp", 0) != 0 && line.rfind("noise.temp", 0) != 0)
+                profile += line + "\n";
+        for (int t = 1; t <= 3; ++t)
+            profile += "temp" + std::to_string(t) + ".c = -10\ntemp" + std::to_string(t) +
+                       ".rise = 0\n";
+        profile += "noise.temp = 0\n";
+        Board board(sim::CSimMachine::FromText(profile, "cold.board"));
+        ASSERT_NE(board.machine, nullptr);
+        board.machine->Clock().SetManual();
+        board.machine->Clock().Advance(2000);
+        CVeltoMotherboard mb;
+        EXPECT_DOUBLE_EQ(mb.GetTemperatureC(1, nullptr), -10.0);
+        EXPECT_DOUBLE_EQ(mb.GetTemperatureF(1, nullptr), 14.0);
     }
 }
 

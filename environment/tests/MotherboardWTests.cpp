@@ -139,7 +139,8 @@ TEST(MotherboardWBoards, ShippedDatabaseInUtf16GivesTheSameBoard) {
                 EXPECT_NEAR(volts, narrow.GetVoltage(v, nullptr), 0.2) << v;
             }
         }
-        EXPECT_EQ(wide.SetFanSpeed(1, wide.MaxDuty() + 1), 0) << "beyond full scale is refused";
+        EXPECT_EQ(wide.SetFanSpeed(1, -1), 0) << "a negative duty is refused";
+        EXPECT_EQ(wide.SetFanSpeed(1, 255), 1) << "above full scale is full scale";
         EXPECT_EQ(wide.SetFanSpeed(1, wide.MaxDuty()), 1);
 
         // A second object: its start-up alone sets the divisors. What the

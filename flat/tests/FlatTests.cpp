@@ -67,7 +67,7 @@ TEST_F(FlatTest, ReadingsAndFanCommandsByOneBasedIndex) {
     EXPECT_STREQ(label, "Vcore");
     EXPECT_EQ(veHwMonIsFanControllable(1), 1);
     EXPECT_EQ(veHwMonGetMaxDuty(), 255);
-    EXPECT_EQ(veHwMonSetFanSpeed(1, 256), 0);
+    EXPECT_EQ(veHwMonSetFanSpeed(1, -1), 0);
     EXPECT_EQ(veHwMonSetFanSpeed(1, 60), 1);
     machine_->Clock().Advance(5000);
     EXPECT_LT(veHwMonGetFanSpeed(1, nullptr), rpm * 0.7);

@@ -73,7 +73,7 @@ TEST_P(SensorMap, EveryIdentifierReadsItsRegister) {
         case Kind::Temp: {
             ASSERT_EQ(chip->GetTemperatureC(r.id, &d), 1);
             const double half = r.half && (b.Peek(r.half) & 0x80) ? 0.5 : 0.0;
-            EXPECT_EQ(d, b.Peek(r.reg) + half);
+            EXPECT_EQ(d, static_cast<int8_t>(b.Peek(r.reg)) + half);
             EXPECT_EQ(chip->GetFanCount(r.id, &count), -1);
             break;
         }
@@ -110,6 +110,35 @@ TEST_P(SensorMap, EveryIdentifierReadsItsRegister) {
 constexpr double k16 = 0.016, k5V = 0.02689075630252101, k12V = 0.060836501901140684,
                  k5Vsb = 0.024242424242424242, kThfVsb = 0.02666666666666667;
 
+
+// Sub-zero readings: the whole-degree register is two's complement, with
+// the half-degree bit added on chips that have one.
+TEST_P(SensorMap, TemperaturesBelowZeroReadNegative) {
+    const ChipMap& m = GetParam();
+    ChipBoard b(m.chip);
+    auto chip = chiptest::MakeChip(m.chip);
+    struct Case {
+        uint8_t whole;
+        bool halfBit;
+        double celsius, celsiusNoHalf;
+    } const cases[] = {
+        {0x00, false, 0.0, 0.0},     {0x7F, true, 127.5, 127.0}, {0xF6, false, -10.0, -10.0},
+        {0xF6, true, -9.5, -10.0},   {0xFF, true, -0.5, -1.0},   {0xFF, false, -1.0, -1.0},
+        {0x80, false, -128.0, -128.0}, {0xD8, false, -40.0, -40.0},
+    };
+    for (const Row& r : m.rows) {
+        if (r.kind != Kind::Temp) continue;
+        for (const Case& c : cases) {
+            SCOPED_TRACE(::testing::Message() << std::hex << "id 0x" << r.id << " raw 0x"
+                                              << int(c.whole) << (c.halfBit ? " +half" : ""));
+            b.Poke(r.reg, c.whole);
+            if (r.half) b.Poke(r.half, c.halfBit ? 0x80 : 0x00);
+            double d = 99.0;
+            ASSERT_EQ(chip->GetTemperatureC(r.id, &d), 1);
+            EXPECT_EQ(d, r.half ? c.celsius : c.celsiusNoHalf);
+        }
+    }
+}
 INSTANTIATE_TEST_SUITE_P(
     WinbondPlain, SensorMap,
     ::testing::Values(ChipMap{"W83627HF",
