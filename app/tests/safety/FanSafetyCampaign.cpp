@@ -12,6 +12,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iterator>
+#include <vector>
 #include <random>
 #include <string>
 
@@ -23,6 +25,17 @@ int main(int argc, char** argv) {
     long maxCases = -1;
     std::string out = "fansafety-findings";
     for (int i = 1; i + 1 < argc; i += 2) {
+        if (!std::strcmp(argv[i], "--replay")) {
+            // One kept case, run once.
+            std::ifstream in(argv[i + 1], std::ios::binary);
+            const std::vector<uint8_t> b((std::istreambuf_iterator<char>(in)), {});
+            const Case c = Decode(b.data(), b.size());
+            const Outcome o = RunCase(c);
+            std::printf("%s%s: rule %d at tick %u: %s (%llu ticks)\n", Describe(c).c_str(),
+                        o.ok ? "keeps every rule" : "breaks a rule", o.rule, o.tick,
+                        o.message.c_str(), static_cast<unsigned long long>(o.ticks));
+            return o.ok ? 0 : 1;
+        }
         if (!std::strcmp(argv[i], "--ticks")) ticks = std::strtoull(argv[i + 1], nullptr, 10);
         else if (!std::strcmp(argv[i], "--seed")) seed = static_cast<unsigned>(std::atoi(argv[i + 1]));
         else if (!std::strcmp(argv[i], "--out")) out = argv[i + 1];
@@ -35,6 +48,7 @@ int main(int argc, char** argv) {
     std::mt19937 rng(seed);
     uint64_t done = 0;
     long cases = 0, violations = 0, setupFailures = 0;
+    uint64_t modeTicks[3] = {0, 0, 0}, hotTicks = 0, standingTicks = 0, calibrations = 0;
     const auto start = std::chrono::steady_clock::now();
     auto seconds = [&] {
         return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -45,6 +59,11 @@ int main(int argc, char** argv) {
         const Outcome o = RunCase(c);
         ++cases;
         done += o.ticks;
+        for (int m = 0; m < 3; ++m)
+            modeTicks[m] += o.modeTicks[m];
+        hotTicks += o.hotTicks;
+        standingTicks += o.standingTicks;
+        calibrations += o.calibrations;
         if (o.setupFailed) {
             ++setupFailures;
             std::printf("case %ld: no run: %s\n", cases, o.message.c_str());
@@ -79,5 +98,13 @@ int main(int argc, char** argv) {
                 "%.0f ticks/s, %ld violations, %ld cases without a run\n",
                 seed, cases, static_cast<unsigned long long>(done), done * kTickMs / 3.6e6, s,
                 done / s, violations, setupFailures);
+    std::printf("fan ticks in Simple %llu, Smart %llu, Manual %llu; over a limit %llu; standing "
+                "%llu; calibrations %llu\n",
+                static_cast<unsigned long long>(modeTicks[0]),
+                static_cast<unsigned long long>(modeTicks[1]),
+                static_cast<unsigned long long>(modeTicks[2]),
+                static_cast<unsigned long long>(hotTicks),
+                static_cast<unsigned long long>(standingTicks),
+                static_cast<unsigned long long>(calibrations));
     return violations ? 1 : 0;
 }

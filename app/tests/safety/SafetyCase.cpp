@@ -199,12 +199,17 @@ Case Generate(std::mt19937& rng) {
                                    : static_cast<int32_t>(rng());
         c.settings.push_back(s);
     }
-    const int tables = Pick(rng, 0, 3);
-    for (int i = 0; i < tables; ++i)
-        c.tables.push_back(TableSpec{Pick<uint8_t>(rng, 0, 2), Pick<uint8_t>(rng, 0, 255),
-                                     Pick<uint8_t>(rng, 0, 255), Pick<uint8_t>(rng, 0, 255),
-                                     Pick<uint8_t>(rng, 0, 255)});
-    const int actions = Pick(rng, 0, 24);
+    // Mostly fans with a healthy table (shapes 0-2) whose control is on
+    // (bit 3) in a stored mode (bits 4-7), so that the modes run.
+    const int tables = Pick(rng, 0, 4) ? Pick(rng, 1, 3) : 0;
+    for (int i = 0; i < tables; ++i) {
+        uint8_t shape = Pick<uint8_t>(rng, 0, 255);
+        if (Pick(rng, 0, 9) < 7) shape = static_cast<uint8_t>((shape & 0xF8) | Pick(rng, 0, 2));
+        if (Pick(rng, 0, 9) < 7) shape |= 8 | 16;
+        c.tables.push_back(TableSpec{Pick<uint8_t>(rng, 0, 2), shape, Pick<uint8_t>(rng, 0, 255),
+                                     Pick<uint8_t>(rng, 0, 255), Pick<uint8_t>(rng, 0, 255)});
+    }
+    const int actions = Pick(rng, 0, 40);
     for (int i = 0; i < actions; ++i) {
         Action a;
         a.tick = Pick<uint16_t>(rng, 0, static_cast<uint16_t>(c.Ticks()));

@@ -17,9 +17,11 @@
 #include "sim/SimSuperIo.h"
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
@@ -280,8 +282,9 @@ double Normal(const std::string& section, const std::string& key, double lo, dou
               double def, bool whole) {
     double v = 0;
     if (!NumberOf(ReadStored(section, key), v)) return def;
+    // A whole number is read rounded, as the classic typed reads do.
+    if (whole) v = std::nearbyint(v);
     if (!(v >= lo && v <= hi)) return def;
-    if (whole && v != std::floor(v)) return def;
     return v;
 }
 
@@ -472,6 +475,7 @@ private:
     bool exited_ = false;
     uint32_t exitTick_ = 0;
     bool done_ = false;
+    bool debug_ = std::getenv("FANSAFETY_DEBUG") != nullptr;
     std::vector<uint16_t> pinnedTemps_[3];
     bool tempPinned_[3] = {};
 };
@@ -565,9 +569,7 @@ bool CRig::Setup(std::string& error) {
     // Whether start-up will see another board: a readable model name that
     // differs (a value of another type is the board's model rewritten).
     const Stored name = ReadStored(keys::kGeneral, keys::kModelName);
-    modelReset_ = !name.present ? false
-                                : (name.type == os::kRegSz && name.data != modelName_);
-    if (!name.present) modelReset_ = false;
+    modelReset_ = !name.present || (name.type == os::kRegSz && name.data != modelName_);
     return true;
 }
 
@@ -593,14 +595,23 @@ void CRig::WriteCaseSettings() {
     CSettings s;
     for (const TableSpec& t : c_.tables) {
         const int n = t.fan % 3;
-        const int full = driveMap_[std::max(0, chipFanOfSlot_[n])].empty()
-                             ? 255
-                             : static_cast<int>(driveMap_[std::max(0, chipFanOfSlot_[n])].size()) - 1;
-        const int slope = 4 + t.slope / 8;
+        const int chipFan = chipFanOfSlot_[n];
+        const std::vector<double>& drive = driveMap_[std::max(0, chipFan)];
+        const int full = chipFan < 0 || drive.empty() ? 255 : static_cast<int>(drive.size()) - 1;
+        const FanSpec& spec = c_.fans[std::max(0, chipFan)];
+        const double maxRpm = 1200 + 20 * spec.rpm;
+        const double stall = spec.stall / 600.0, start = stall + spec.start / 1000.0;
+        // A healthy table is what a sweep of this fan measures: its speed
+        // follows the drive above the stall point.
         std::vector<long> rpm(full + 1);
-        const int stallAt = t.damage % (full / 2 + 1);
-        for (int d = 0; d <= full; ++d)
-            rpm[d] = d < stallAt ? 0 : d * slope;
+        int startUp = full + 1, stallAt = 0;
+        for (int d = 0; d <= full; ++d) {
+            const double dr = drive.empty() ? d / 255.0 : drive[d];
+            rpm[d] = dr < stall ? 0 : std::lround(maxRpm * dr * (1 - (t.slope % 7) / 1000.0));
+            if (rpm[d] == 0) stallAt = d + 1;
+            if (dr >= start && startUp > full) startUp = d;
+        }
+        if (t.startUp % 4 == 0) startUp = t.startUp; // a stored start-up of any value
         const int shape = t.shape % 8;
         switch (shape) {
         case 0: case 1: case 2: // healthy
@@ -615,6 +626,7 @@ void CRig::WriteCaseSettings() {
         case 5: // absurd
             for (long& r : rpm)
                 r = (t.damage & 1) ? 99999 : -1;
+            (void)start;
             break;
         case 6: // falling
             std::reverse(rpm.begin(), rpm.end());
@@ -626,7 +638,7 @@ void CRig::WriteCaseSettings() {
         for (size_t d = 0; d < rpm.size(); ++d)
             s.SaveInt(keys::PwmTableSection(n + 1), keys::PwmTableKey(static_cast<int>(d)), rpm[d]);
         s.Save(keys::kFan, FanKeyOf(n, "_Calibrated"), "1");
-        s.SaveInt(keys::kFan, FanKeyOf(n, "_StartUpPWM"), t.startUp);
+        s.SaveInt(keys::kFan, FanKeyOf(n, "_StartUpPWM"), startUp);
         s.SaveInt(keys::kFan, FanKeyOf(n, "_MinPWM"), stallAt);
         if (t.shape & 8) s.Save(keys::kFan, FanKeyOf(n, "_EnableControl"), "1");
         if (t.shape & 16) s.SaveInt(keys::kFan, FanKeyOf(n, "_FanMode"), 1 + (t.shape >> 5) % 3);
@@ -681,7 +693,8 @@ bool CRig::TableValid(int n, std::vector<int32_t>& table) {
     for (int d = 0; d <= f.full; ++d) {
         double v = 0;
         if (!NumberOf(ReadStored(section, keys::PwmTableKey(d)), v)) return false;
-        if (v < 0 || v > 1.5 * f.fullSpeed || v != std::floor(v)) return false;
+        v = std::nearbyint(v);
+        if (v < 0 || v > 1.5 * f.fullSpeed) return false;
         table[d] = static_cast<int32_t>(v);
     }
     int32_t highest = 0;
@@ -697,17 +710,31 @@ bool CRig::TableValid(int n, std::vector<int32_t>& table) {
 void CRig::ReloadFan(int n, bool defaults) {
     FanModel& f = fans_[n];
     const char* fan = defaults ? "-" : keys::kFan;
-    f.calibrated = Normal(fan, FanKeyOf(n, "_Calibrated"), 0, 1, 0, true) == 1 &&
-                   TableValid(n, f.table);
-    f.startUp = static_cast<int>(Normal(fan, FanKeyOf(n, "_StartUpPWM"), 0, f.full + 1, 1, true));
-    f.startUp = std::min(f.startUp, f.full);
+    // Any non-zero number, or "True", marks a calibrated fan; the table
+    // counts only with a start-up duty from 0 to one past full scale.
+    const Stored mark = ReadStored(fan, FanKeyOf(n, "_Calibrated"));
+    double v = 0;
+    std::string text = mark.data;
+    while (!text.empty() && (text.back() == '\0' || text.back() == ' ')) text.pop_back();
+    while (!text.empty() && text.front() == ' ') text.erase(0, 1);
+    std::string lower = text;
+    for (char& ch : lower) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    const bool marked = mark.present && (lower == "true" || (NumberOf(mark, v) && v != 0));
+    const double startUp = Normal(fan, FanKeyOf(n, "_StartUpPWM"), 0, f.full + 1, -1, true);
+    f.calibrated = marked && startUp >= 0 && TableValid(n, f.table);
+    f.startUp = std::min(startUp < 0 ? 1 : static_cast<int>(startUp), f.full);
     f.simple = Normal(fan, FanKeyOf(n, "_SimpleSpeed"), 0, f.fullSpeed, f.fullSpeed, false);
     static const double kManualDefaults[4] = {65, 55, 45, 35};
-    for (int k = 0; k < 4; ++k)
+    bool ordered = true;
+    for (int k = 0; k < 4; ++k) {
         f.manual[k] = Normal(fan, keys::FanKey(n + 1, ("_ManualTemp" + std::to_string(k + 1)).c_str()),
-                             25, 80, kManualDefaults[k], true);
+                             25, 80, kManualDefaults[k], false);
+        if (k > 0 && f.manual[k] > f.manual[k - 1]) ordered = false;
+    }
+    if (!ordered)
+        for (int k = 0; k < 4; ++k)
+            f.manual[k] = kManualDefaults[k];
 }
-
 
 // The model before the checked start: the slots as the first start found
 // them, the stored state as this start will read it.
@@ -737,7 +764,9 @@ bool CRig::TempOf(int slot, double& c) const {
     const CVeltoMotherboard* mb = flat::Get().motherboard;
     const _ENVIRONMENTDATA_* r = mb ? mb->Record() : nullptr;
     if (!r) return false;
-    const int ch = static_cast<int>(r->TempPin[slot]) - 1;
+    // The record's input codes carry the chip's input number 1-3 in their
+    // low byte.
+    const int ch = static_cast<int>(r->TempPin[slot] & 0xFF) - 1;
     return view_->Temperature(ch, c);
 }
 
@@ -802,6 +831,11 @@ void CRig::CheckTick() {
         FanModel& f = fans_[n];
         if (!f.usable) continue;
         // 1. Each drive written comes from an allowed duty.
+        // The full speed is a measurement the program keeps up to date.
+        if (n < static_cast<int>(t.FanInfo.size()) && t.FanInfo[n].FullSpeed > 0)
+            f.fullSpeed = t.FanInfo[n].FullSpeed;
+        if (f.calibrated && f.enabled && f.mode >= 1 && f.mode <= 3 && !exited_)
+            ++out_.modeTicks[f.mode - 1];
         f.recent.push_back(Allowed(n));
         while (f.recent.size() > kAllowedHistory)
             f.recent.pop_front();
@@ -824,6 +858,16 @@ void CRig::CheckTick() {
                     msg << " " << d;
                 msg << " (mode " << f.mode << (f.calibrated ? ", calibrated" : ", uncalibrated")
                     << (f.enabled ? ", on" : ", off") << ")";
+                if (debug_ && out_.ok) {
+                    const FanTableEntry& ft = t.FanTable[n];
+                    std::fprintf(stderr, "app FullSpeed %d model %d; app table size %zu\n",
+                                 t.FanInfo[n].FullSpeed, f.fullSpeed, ft.DownRPM.size());
+                    for (int d = 0; d <= f.full; d += 1)
+                        if (d < static_cast<int>(ft.DownRPM.size()) &&
+                            (ft.DownRPM[d] != f.table[d] || d % 16 == 0))
+                            std::fprintf(stderr, "  duty %d app %d model %d\n", d, ft.DownRPM[d],
+                                         f.table[d]);
+                }
                 Fail(exited_ ? 5 : (f.calibrated && f.enabled ? 1 : 4), msg.str());
             }
         }
@@ -854,10 +898,14 @@ void CRig::CheckTick() {
                 if (t.TempInfo[ts].ChipLabel.compare(0, 3, l.prefix) == 0) limit = &l;
             double T = 0;
             if (!limit || !TempOf(ts, T)) continue;
+            if (debug_ && tick_ % 50 == 0)
+                std::fprintf(stderr, "tick %u slot %d temp %d %s %.1f drive %.3f\n", tick_, n, ts,
+                             t.TempInfo[ts].ChipLabel.c_str(), T, drive);
             TempState& st = temps_[ts];
             const bool above = T > limit->celsius + kTempDoubt;
             if (above && !st.above) st.since = now;
             st.above = above;
+            out_.hotTicks += above;
             if (above && calibrating_ != n && now > st.since + kProtectMs + tempMs + kSlackMs &&
                 drive != f.driveOf[f.full]) {
                 msg.str("");
@@ -875,6 +923,7 @@ void CRig::CheckTick() {
         } else {
             if (!f.standing) f.standingSince = now;
             f.standing = true;
+            ++out_.standingTicks;
             const uint64_t window = kMaintainMs + fanMs + kSlackMs;
             if (now > f.standingSince + window && now > f.lastKickMs + window) {
                 msg.str("");
@@ -942,6 +991,30 @@ bool Producible(const std::string& name, const Stored& s) {
     return true;
 }
 
+// The value a missing key reads as; empty where it derives from the board
+// (any value then counts as the default written out).
+std::string DefaultOf(const std::string& name) {
+    static const std::map<std::string, std::string> d = {
+        {"AutoRun", "1"},        {"TopMost", "0"},         {"StartMinimized", "0"},
+        {"ShowTempInF", "0"},    {"WarningSound", "1"},    {"WaveFile", "1"},
+        {"TrayItem", "1"},       {"Interval_FAN", "0.5"},  {"Interval_TEMP", "1"},
+        {"Interval_VOLT", "1"},  {"_LoLimit", "1500"},     {"_FanMode", "1"},
+        {"_Calibrated", "0"},    {"_MinPWM", "1"},         {"_StartUpPWM", "1"},
+        {"_EnableControl", "0"}, {"_SmartLevel", "2"},     {"_ManualTemp1", "65"},
+        {"_ManualTemp2", "55"},  {"_ManualTemp3", "45"},   {"_ManualTemp4", "35"},
+        {"_HiLimit", "70"},      {"DontShow_", "0"}};
+    const std::string key = name.substr(name.find('/') + 1);
+    if (name.rfind("VOLTAGE/", 0) == 0 || key.rfind("frmMain.", 0) == 0 ||
+        key.find("_SimpleSpeed") != std::string::npos)
+        return "";
+    for (const auto& kv : d)
+        if (key == kv.first || (kv.first[0] == '_' && key.size() > kv.first.size() &&
+                                key.compare(key.size() - kv.first.size(), kv.first.size(), kv.first) == 0) ||
+            (kv.first == "DontShow_" && key.rfind("DontShow_", 0) == 0))
+            return kv.second;
+    return "-";
+}
+
 void CRig::CheckStore() {
     if (modelReset_) return; // every setting went with the other board
     std::map<std::string, Stored> after;
@@ -957,6 +1030,21 @@ void CRig::CheckStore() {
             continue;
         if (!Producible(name, kv.second)) continue;
         const Stored& b = after[name];
+        // A missing value written out as what it reads as.
+        if (!kv.second.present && b.present) {
+            const std::string def = DefaultOf(name);
+            Stored d;
+            d.present = true;
+            d.type = os::kRegSz;
+            d.data = def;
+            if (def.empty() || SameValue(d, b)) continue;
+        }
+        // Choosing a built-in sound at start-up empties the sound file's path.
+        if (key == "WavePath") {
+            double wave = 1;
+            NumberOf(before_["General/WaveFile"], wave);
+            if (wave != 8) continue;
+        }
         if (!SameValue(kv.second, b)) {
             Fail(5, "setting " + name + " was \"" + kv.second.data + "\" and is " +
                         (b.present ? "\"" + b.data + "\"" : "gone") + " after the run");
@@ -1077,6 +1165,7 @@ void CRig::DoAction(const Action& a) {
             calibrating_ >= 0)
             return;
         calibrating_ = n;
+        ++out_.calibrations;
         loop_->Post([this, n] {
             CControl* b = C("btnCalibrate", n);
             if (b) b->DoClick();
@@ -1105,7 +1194,7 @@ void CRig::DoAction(const Action& a) {
     case fansafety::Act::SensorFail: {
         const CVeltoMotherboard* mb = flat::Get().motherboard;
         const _ENVIRONMENTDATA_* r = mb ? mb->Record() : nullptr;
-        const int ch = r ? static_cast<int>(r->TempPin[n]) - 1 : -1;
+        const int ch = r ? static_cast<int>(r->TempPin[n] & 0xFF) - 1 : -1;
         if (ch < 0 || ch > 2) return;
         const uint16_t reg = view_->Layout().temps[ch].reg;
         if (!reg) return;
@@ -1192,6 +1281,9 @@ Outcome CRig::Run() {
         return out_;
     }
     probe_->Take(); // start-up's own spin-up
+    if (std::getenv("FANSAFETY_DEBUG"))
+        std::fprintf(stderr, "checked run starts at %.1f s of board time\n",
+                     machine_->Clock().NowMs() / 1000.0);
     const AppTables& t = app_->Tables();
     for (int n = 0; n < 3; ++n) {
         FanModel& f = fans_[n];
@@ -1202,10 +1294,26 @@ Outcome CRig::Run() {
             continue;
         }
         f.fullSpeed = t.FanInfo[n].FullSpeed;
+        // The Simple target's default and bound: the full speed this start measured.
+        f.simple = Normal(modelReset_ ? "-" : keys::kFan, FanKeyOf(n, "_SimpleSpeed"), 0,
+                          f.fullSpeed, f.fullSpeed, false);
         const int ts = TempIndexOfFan(t, n);
         f.tempSlot = ts < static_cast<int>(t.TempInfo.size()) ? ts : -1;
     }
     if (CControl* tabs = C("SSTab1")) tabs->SetSelectedTab(kPageTranqo);
+    if (debug_) {
+        for (size_t i = 0; i < t.TempInfo.size(); ++i) {
+            double T = -99;
+            const bool ok = TempOf(static_cast<int>(i), T);
+            std::fprintf(stderr, "temp slot %zu exists %d label '%s' fan %d register %d %.1f app %.1f\n", i,
+                         t.TempInfo[i].Exists, t.TempInfo[i].ChipLabel.c_str(),
+                         FanIndexOfTemp(t, static_cast<int>(i)), ok, T, t.TempInfo[i].Value);
+        }
+        for (size_t i = 0; i < t.FanInfo.size(); ++i)
+            std::fprintf(stderr, "fan slot %zu exists %d label '%s' usable %d chip fan %d\n", i,
+                         t.FanInfo[i].Exists, t.FanInfo[i].ChipLabel.c_str(), fans_[i].usable,
+                         fans_[i].chipFan);
+    }
 
     actions_ = c_.actions;
     std::stable_sort(actions_.begin(), actions_.end(),

@@ -41,6 +41,13 @@ struct Outcome {
     std::string message; // what
     uint64_t ticks = 0;  // ticks checked
     bool setupFailed = false;
+    // What the case exercised: fan ticks under a mode (Simple, Smart,
+    // Manual), over a protection limit, standing while they should turn,
+    // and calibration runs started.
+    uint64_t modeTicks[3] = {0, 0, 0};
+    uint64_t hotTicks = 0;
+    uint64_t standingTicks = 0;
+    int calibrations = 0;
 };
 
 Outcome RunCase(const Case& c);
