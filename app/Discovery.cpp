@@ -281,7 +281,9 @@ void Initial_Fan(DiscoveryContext& c) {
                 t->SetCaption(std::to_string(e.CurSpeed));
             CControl& editor = frm("updFanLoLimit", i);
             editor.SetValue(e.LoLimit);
-            frm("lblFanLoLimit", i).SetCaption(std::to_string(editor.Value()));
+            CControl& limit = frm("lblFanLoLimit", i);
+            limit.SetCaption(std::to_string(editor.Value()));
+            limit.SetToolTip(e.Label + " Speed Warning at: " + std::to_string(e.LoLimit) + " rpm");
             const CControl& box = frm("picFanSpeedBar", i);
             CControl& orange = frm("imgFanSpeedBarOra", i);
             CControl& normal = frm("imgFanSpeedBar", i);
@@ -419,9 +421,12 @@ void Initial_Voltage(DiscoveryContext& c) {
         VoltInfoEntry& e = info[k];
         const int n = static_cast<int>(k) + 1;
         const int row = static_cast<int>(k);
-        e.Nominal = static_cast<float>(
-            NominalOfLabel(e.Label, e.Value, [] { return quarn::veCpuGetCpuD4Voltage(); }));
-        const double nominal = e.Nominal;
+        // The limits come from the nominal voltage as its label gives it (3.3,
+        // not the single-precision 3.2999999523), so that their defaults are
+        // the round values the window shows (3.63, not 3.6299999).
+        const double nominal =
+            NominalOfLabel(e.Label, e.Value, [] { return quarn::veCpuGetCpuD4Voltage(); });
+        e.Nominal = static_cast<float>(nominal);
         const bool positive = nominal > 0;
         // The spin buttons keep both limits within 20 % of the nominal voltage
         // and the low one at or below the high one; a stored pair outside that
@@ -455,8 +460,8 @@ void Initial_Voltage(DiscoveryContext& c) {
         CControl& loLabel = frm("lblVoltLoLimit", row);
         hiLabel.SetCaption(Format(e.HiLimit, 2));
         loLabel.SetCaption(Format(e.LoLimit, 2));
-        hiLabel.SetToolTip("Voltage Hi-Limit Warning at: " + FormatGeneral(e.HiLimit) + "V");
-        loLabel.SetToolTip("Voltage Low-Limit Warning at: " + FormatGeneral(e.LoLimit) + "V");
+        hiLabel.SetToolTip("Voltage Hi-Limit Warning at: " + FormatSingle(e.HiLimit) + "V");
+        loLabel.SetToolTip("Voltage Low-Limit Warning at: " + FormatSingle(e.LoLimit) + "V");
 
         // The hook outlives discovery: it refers to the application's event loop,
         // not to this start-up context.

@@ -135,9 +135,19 @@ void CEventLoop::RunFor(uint64_t milliseconds) {
     }
 }
 
+uint32_t CEventLoop::UntilNextDue(uint32_t none) const {
+    const CTimer* t = NextDue(UINT64_MAX);
+    if (!t) return none;
+    const uint64_t now = clock_.Now();
+    if (t->due_ <= now) return 0;
+    return static_cast<uint32_t>(std::min<uint64_t>(t->due_ - now, none));
+}
+
 void CEventLoop::Run() {
+    // Each span waits for the next due timer or the next message, whichever
+    // comes first; without a timer it waits for a message alone.
     while (!quit_) {
-        RunFor(50);
+        RunFor(kIdleSpanMs);
     }
 }
 

@@ -114,8 +114,14 @@ public:
     // real clock this waits for messages in between.
     void RunFor(uint64_t milliseconds);
 
-    // Runs until Quit is called (the program's main loop).
+    // Runs until Quit is called (the program's main loop). It wakes only
+    // when a timer falls due or a message arrives.
     void Run();
+    // Milliseconds until the earliest enabled timer falls due (0 when one is
+    // due now); `none` when no timer is enabled, and at most `none`.
+    uint32_t UntilNextDue(uint32_t none) const;
+    // The longest wait of the main loop with no timer enabled.
+    static constexpr uint32_t kIdleSpanMs = 60000;
     void Quit() { quit_ = true; }
     bool QuitRequested() const { return quit_; }
 

@@ -127,7 +127,7 @@ void CLimitEditors::VoltLimitChanged(int row, bool high) {
     label.SetCaption(text);
     label.SetToolTip(
         std::string(high ? "Voltage Hi-Limit Warning at: " : "Voltage Low-Limit Warning at: ") +
-        FormatGeneral(volts) + "V");
+        FormatSingle(high ? e.HiLimit : e.LoLimit) + "V");
     if (static_cast<size_t>(row) < tables.VoltGraphs.size() && tables.VoltGraphs[row]) {
         classWaveForm& graph = *tables.VoltGraphs[row];
         if (graph.BaseLine() != 0) {

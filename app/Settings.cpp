@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 
 namespace zaza {
@@ -95,6 +96,19 @@ std::string FormatGeneral(double value) {
         std::snprintf(buf, sizeof buf, "%.*g", digits, value);
         if (std::strtod(buf, nullptr) == value) break;
     }
+    return buf;
+}
+
+std::string FormatSingle(float value) {
+    if (value == 0) return "0";
+    char buf[40];
+    for (int digits = 1; digits <= 9; ++digits) {
+        std::snprintf(buf, sizeof buf, "%.*g", digits, static_cast<double>(value));
+        if (std::strtof(buf, nullptr) == value) break;
+    }
+    // Whole numbers of more digits than asked for stay whole ("1e+02" is 100).
+    if (std::strchr(buf, 'e') && std::fabs(value) >= 1 && std::fabs(value) < 1e9)
+        std::snprintf(buf, sizeof buf, "%.0f", static_cast<double>(value));
     return buf;
 }
 

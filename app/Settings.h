@@ -68,6 +68,9 @@ private:
 bool ParseNumber(const std::string& text, double& value);
 // The shortest general text of a number, as the settings write it back.
 std::string FormatGeneral(double value);
+// The shortest text that reads back as the same single-precision value
+// (13.2f gives "13.2", not the digits of its double).
+std::string FormatSingle(float value);
 // Real to integer the way the application converts: nearest, halves to even.
 long RoundHalfEven(double value);
 

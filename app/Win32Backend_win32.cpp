@@ -27,9 +27,20 @@ const char kFrameClass[] = "ZazaFrame";
 // now running: windows moved out of sight in bulk (a page or panel switch)
 // leave places that the controls, drawn in z-order, must fill again.
 constexpr UINT kRedrawAll = WM_APP + 0x51;
+// One step of a spin control (wParam its window, lParam +1 or -1), run from
+// the message loop after the control's own notification has returned: a
+// change handler that lets window events run must not run them inside the
+// control's press handling, where a release that arrives with the press
+// would leave the control repeating.
+constexpr UINT kSpinStep = WM_APP + 0x52;
+// The windows of the backend's own classes keep the backend in their first
+// extra bytes, read without a call to the window server.
+constexpr int kImplSlot = 0;
 
 // The loop whose timers the thread timer wakes (AttachLoop).
 CEventLoop* g_attached = nullptr;
+// The thread timer that keeps the form timers going inside modal loops.
+UINT_PTR g_wakeTimer = 0;
 
 COLORREF Resolve(Colour c) {
     // 0x800000nn names a system colour, as in the form runtime.
@@ -88,7 +99,14 @@ struct CWin32Backend::Impl {
     static HWND Hwnd(const CControl& c) { return static_cast<HWND>(c.native); }
 
     static CWin32Backend::Impl* From(HWND hwnd) {
-        return reinterpret_cast<Impl*>(GetPropA(GetAncestor(hwnd, GA_ROOT), "ZazaBackend"));
+        return reinterpret_cast<Impl*>(GetWindowLongPtrA(hwnd, kImplSlot));
+    }
+    // The backend's windows of its own classes (forms, pictures, frames,
+    // styled buttons), whose extra bytes point to it.
+    std::vector<HWND> own;
+    void Own(HWND h) {
+        SetWindowLongPtrA(h, kImplSlot, reinterpret_cast<LONG_PTR>(this));
+        own.push_back(h);
     }
 
     CControl* ControlOf(HWND hwnd) {
@@ -151,8 +169,7 @@ struct CWin32Backend::Impl {
 };
 
 static LRESULT CALLBACK FormProc(HWND hwnd, UINT msg, WPARAM w, LPARAM l) {
-    auto* impl = reinterpret_cast<CWin32Backend::Impl*>(GetPropA(hwnd, "ZazaBackend"));
-    if (impl) {
+    if (auto* impl = CWin32Backend::Impl::From(hwnd)) {
         auto it = impl->forms.find(hwnd);
         if (it != impl->forms.end()) return impl->FormMessage(*it->second, hwnd, msg, w, l);
     }
@@ -237,9 +254,11 @@ LRESULT CWin32Backend::Impl::FormMessage(CForm& form, HWND hwnd, UINT msg, WPARA
         CControl* c = ControlOf(h->hwndFrom);
         if (!c) break;
         if (h->code == UDN_DELTAPOS) {
-            // The control's own step is replaced by ours (increment, events).
+            // The control's own step is replaced by ours (increment, events),
+            // taken once the control has finished with this press.
             const NMUPDOWN* ud = reinterpret_cast<const NMUPDOWN*>(l);
-            c->Step(ud->iDelta > 0 ? +1 : -1);
+            PostMessageA(hwnd, kSpinStep, reinterpret_cast<WPARAM>(h->hwndFrom),
+                         ud->iDelta > 0 ? +1 : -1);
             return TRUE;
         }
         if (h->code == static_cast<UINT>(TCN_SELCHANGE)) {
@@ -273,6 +292,9 @@ LRESULT CWin32Backend::Impl::FormMessage(CForm& form, HWND hwnd, UINT msg, WPARA
     case WM_SYSKEYUP:
         if (form.KeyUp) form.KeyUp(static_cast<int>(w), Shift());
         break;
+    case kSpinStep:
+        if (CControl* c = ControlOf(reinterpret_cast<HWND>(w))) c->Step(static_cast<int>(l));
+        return 0;
     case kRedrawAll:
         redrawPending[hwnd] = false;
         RedrawWindow(hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
@@ -703,6 +725,7 @@ CWin32Backend::CWin32Backend() : impl_(std::make_unique<Impl>()) {
                                  ICC_USEREX_CLASSES | ICC_BAR_CLASSES | ICC_STANDARD_CLASSES};
     InitCommonControlsEx(&icc);
     WNDCLASSA wc{};
+    wc.cbWndExtra = sizeof(LONG_PTR);
     wc.lpfnWndProc = FormProc;
     wc.hInstance = impl_->instance;
     wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
@@ -735,10 +758,13 @@ CWin32Backend::CWin32Backend() : impl_(std::make_unique<Impl>()) {
 }
 
 CWin32Backend::~CWin32Backend() {
-    if (impl_->wakeTimer) KillTimer(nullptr, impl_->wakeTimer);
+    if (impl_->wakeTimer && g_wakeTimer) {
+        KillTimer(nullptr, g_wakeTimer);
+        g_wakeTimer = 0;
+    }
     g_attached = nullptr;
-    for (auto& f : impl_->forms)
-        RemovePropA(f.first, "ZazaBackend");
+    for (HWND h : impl_->own)
+        if (IsWindow(h)) SetWindowLongPtrA(h, kImplSlot, 0);
     for (auto& b : impl_->brushes)
         DeleteObject(b.second);
     impl_->pictures.clear();
@@ -773,7 +799,7 @@ void CWin32Backend::FormCreated(CForm& form) {
                         nullptr, nullptr, impl_->instance, nullptr);
     form.native = h;
     if (!h) return;
-    SetPropA(h, "ZazaBackend", impl_.get());
+    impl_->Own(h);
     impl_->forms[h] = &form;
     HWND tip = CreateWindowExA(WS_EX_TOPMOST, TOOLTIPS_CLASSA, nullptr, WS_POPUP | TTS_ALWAYSTIP,
                                CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, h,
@@ -853,8 +879,11 @@ void CWin32Backend::FormDestroyed(CForm& form) {
         impl_->tooltips.erase(tip);
     }
     impl_->forms.erase(h);
-    RemovePropA(h, "ZazaBackend");
     DestroyWindow(h);
+    // Its children went with it.
+    impl_->own.erase(std::remove_if(impl_->own.begin(), impl_->own.end(),
+                                    [](HWND w) { return !IsWindow(w); }),
+                     impl_->own.end());
     form.native = nullptr;
 }
 
@@ -935,6 +964,7 @@ void CWin32Backend::ControlCreated(CControl& c) {
                              impl_->instance, nullptr);
     c.native = h;
     if (!h) return;
+    if (cls == kPictureClass || cls == kFrameClass || cls == kStyledButtonClass) impl_->Own(h);
     impl_->controls[h] = &c;
     if (c.Kind() == ControlKind::Line) impl_->SyncBounds(c);
     SendMessageA(h, WM_SETFONT, reinterpret_cast<WPARAM>(impl_->normalFont), FALSE);
@@ -1046,8 +1076,24 @@ int CWin32Backend::TextWidth(const std::string& text, bool bold) const {
 }
 
 namespace {
+// Its period: never shorter than the system's timer resolution, and a
+// check now and then for timers enabled inside a modal loop.
+constexpr uint32_t kWakeMinMs = 10, kWakeMaxMs = 1000;
+
+void CALLBACK TimerWake(HWND, UINT, UINT_PTR, DWORD);
+
+// Sets the thread timer again (same timer, new period from now).
+void ArmWake(uint32_t milliseconds) {
+    if (!g_wakeTimer) return;
+    milliseconds = std::max(kWakeMinMs, std::min(kWakeMaxMs, milliseconds));
+    if (const UINT_PTR id = SetTimer(nullptr, g_wakeTimer, milliseconds, TimerWake))
+        g_wakeTimer = id;
+}
+
 void CALLBACK TimerWake(HWND, UINT, UINT_PTR, DWORD) {
-    if (g_attached) g_attached->FireDueTimers();
+    if (!g_attached) return;
+    g_attached->FireDueTimers();
+    ArmWake(g_attached->UntilNextDue(kWakeMaxMs));
 }
 } // namespace
 
@@ -1055,7 +1101,11 @@ void CWin32Backend::AttachLoop(CEventLoop& loop) {
     g_attached = &loop;
     // A thread timer's message is dispatched by every message loop, modal
     // ones included, so the form timers keep ticking under a message box.
-    if (!impl_->wakeTimer) impl_->wakeTimer = SetTimer(nullptr, 0, 10, TimerWake);
+    // It is set for when the next form timer falls due; while the main loop
+    // waits, it is pushed past the wait's own end (WaitForMessage), so that
+    // it fires only where that loop does not run.
+    if (!g_wakeTimer) g_wakeTimer = SetTimer(nullptr, 0, kWakeMinMs, TimerWake);
+    impl_->wakeTimer = g_wakeTimer;
 }
 
 bool CWin32Backend::PumpPending() {
@@ -1081,6 +1131,8 @@ bool CWin32Backend::PumpPending() {
 }
 
 void CWin32Backend::WaitForMessage(uint32_t milliseconds) {
+    // The main loop wakes for its own timers; the thread timer only backs it.
+    if (g_wakeTimer) ArmWake(milliseconds + 2 * kWakeMinMs);
     MsgWaitForMultipleObjectsEx(0, nullptr, milliseconds, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
 }
 

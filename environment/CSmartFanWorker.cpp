@@ -1,6 +1,8 @@
 #include "environment/CSmartFanWorker.h"
 
 #include "environment/CSmartFanWorkerTexts.h"
+#include "environment/LibraryThread.h"
+#include "environment/MotherboardCore.h"
 #include "hwmonitor/IHwMonitor.h"
 #include "platform/CCpu.h"
 
@@ -199,26 +201,100 @@ SmartFanDecision SmartFanDecide(const _SMARTFANPARAM_& block, int step, double p
 
 // --- The worker ------------------------------------------------------------------
 
+uint8_t SmartFanStepDuty(const _SMARTFANPARAM_& block, int step) {
+    if (step < 0) step = 0;
+    if (step > kSmartFanTopStep) step = kSmartFanTopStep;
+    const uint8_t value = block.StepTable.Steps[step];
+    if (!block.StepTable.LimitFlag) return value;
+    // A level of 0 to 15 scaled to the chip's full scale, rounded: 15 is
+    // full speed, and on a 4-bit output each level keeps its own value.
+    const _ENVIRONMENTDATA_* r = block.Parser ? block.Parser->ReadEnvData() : nullptr;
+    int full = r ? mbcore::MaxDuty(r->FanChip) : 0;
+    if (full <= 0) full = 255;
+    const int level = value > 15 ? 15 : value;
+    return static_cast<uint8_t>((level * full + 7) / 15);
+}
+
 CSmartFanWorker::CSmartFanWorker(const _SMARTFANPARAM_& block, CSmartFanServices& services)
     : block_(block), services_(services), step_(block.InitialStep) {}
 
-CSmartFanWorker::~CSmartFanWorker() {
-    Stop();
+namespace {
+std::atomic<int> g_alive{0};
+} // namespace
+
+int CSmartFanWorker::Alive() {
+    return g_alive.load();
+}
+
+void CSmartFanWorker::Entry(void* self) {
+    static_cast<CSmartFanWorker*>(self)->Run();
+    g_alive.fetch_sub(1);
 }
 
 bool CSmartFanWorker::Start() {
-    if (thread_.joinable() || stop_.Requested()) return false;
-    try {
-        thread_ = std::thread(&CSmartFanWorker::Run, this);
-    } catch (...) {
-        return false;
+    {
+        std::lock_guard<std::mutex> lock(endMutex_);
+        if (started_ || stop_.Requested()) return false;
+        started_ = true;
     }
-    return true;
+    refs_.fetch_add(1);
+    g_alive.fetch_add(1);
+    if (envthread::StartDetached(&CSmartFanWorker::Entry, this)) return true;
+    g_alive.fetch_sub(1);
+    refs_.fetch_sub(1);
+    std::lock_guard<std::mutex> lock(endMutex_);
+    started_ = false;
+    return false;
 }
 
 void CSmartFanWorker::Stop() {
     stop_.Request();
-    if (thread_.joinable()) thread_.join();
+    std::unique_lock<std::mutex> lock(endMutex_);
+    ended_.wait(lock, [this] { return !started_ || finished_; });
+}
+
+void CSmartFanWorker::Unref() {
+    if (refs_.fetch_sub(1) == 1) delete this;
+}
+
+void CSmartFanWorker::Release(CSmartFanWorker* worker) {
+    if (worker) worker->Unref();
+}
+
+void CSmartFanWorker::Abandon(CSmartFanWorker* worker, void (*last)(void*), void* context) {
+    if (!worker) return;
+    bool running;
+    {
+        std::lock_guard<std::mutex> lock(worker->endMutex_);
+        running = worker->started_ && !worker->finished_;
+        if (running) {
+            worker->abandoned_ = true;
+            worker->last_ = last;
+            worker->lastContext_ = context;
+        }
+    }
+    worker->stop_.Request();
+    // A worker whose thread has already ended (it left its fan at the top
+    // step on its way out) has nothing more to do.
+    worker->Unref();
+    if (!running && last) last(context);
+}
+
+int CSmartFanWorker::WriteTopStep() {
+    // A write that meets a busy bus is tried again this many times in all
+    // before the caller hears that the fan may not be at its top step.
+    constexpr int kAttempts = 3;
+    if (!block_.FanChip) return 0;
+    const int pin = static_cast<int>(FanPin());
+    const uint8_t duty = SmartFanStepDuty(block_, kSmartFanTopStep);
+    int written = 0;
+    for (int attempt = 0; attempt < kAttempts && written != 1; ++attempt)
+        written = block_.FanChip->SetFanSpeed(pin, duty, 0);
+    return written == 1 ? 1 : 0;
+}
+
+int CSmartFanWorker::TopStepAtProcessEnd() {
+    return WriteTopStep();
 }
 
 uint32_t CSmartFanWorker::FanPin() const {
@@ -237,15 +313,36 @@ void CSmartFanWorker::Run() {
     try {
         while (!stop_.Requested()) {
             uint32_t wait = 0;
-            if (!Round(step, previous, wait)) return;
-            if (!services_.Wait(stop_, wait)) return;
+            if (!Round(step, previous, wait)) break;
+            if (!services_.Wait(stop_, wait)) break;
         }
     } catch (...) {
         // Out of memory for a log line: nothing may leave the thread, and a
         // fan that is no longer driven is left at its top step.
-        block_.FanChip->SetFanSpeed(static_cast<int>(FanPin()),
-                                    block_.StepTable.Steps[kSmartFanTopStep], 0);
+        WriteTopStep();
     }
+    bool abandoned;
+    void (*last)(void*);
+    void* context;
+    {
+        std::lock_guard<std::mutex> lock(endMutex_);
+        finished_ = true;
+        abandoned = abandoned_;
+        last = last_;
+        context = lastContext_;
+        ended_.notify_all();
+    }
+    if (abandoned) {
+        // Nobody waits for this worker: its own last round is over, so the
+        // top step it writes now stays.
+        try {
+            Log(kSmartFanKilled);
+        } catch (...) {
+        }
+        WriteTopStep();
+    }
+    Unref();
+    if (abandoned && last) last(context);
 }
 
 bool CSmartFanWorker::Round(int& step, double& previous, uint32_t& wait) {
@@ -258,7 +355,7 @@ bool CSmartFanWorker::Round(int& step, double& previous, uint32_t& wait) {
     if (!read || t > block_.MaxTemp) {
         // Too hot, or no telling: the top step now, and a look again soon;
         // the remembered step and temperature stay.
-        chip.SetFanSpeed(fanPin, block_.StepTable.Steps[kSmartFanTopStep], 0);
+        chip.SetFanSpeed(fanPin, SmartFanStepDuty(block_, kSmartFanTopStep), 0);
         Log(read ? kSmartFanOverMax : kSmartFanUnreadable);
         wait = kSmartFanOverMaxPauseMs;
         return !stop_.Requested();
@@ -279,7 +376,7 @@ bool CSmartFanWorker::Round(int& step, double& previous, uint32_t& wait) {
     for (const std::string& line : decision.lines)
         Log(line.c_str());
     if (stop_.Requested()) return false;
-    const uint8_t duty = block_.StepTable.Steps[decision.step];
+    const uint8_t duty = SmartFanStepDuty(block_, decision.step);
     chip.SetFanSpeed(fanPin, duty, 0);
     Log(SmartFanFormat(kSmartFanStepWritten, decision.step, duty).c_str());
     Log(kSmartFanSeparator);

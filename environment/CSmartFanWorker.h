@@ -19,7 +19,6 @@
 #include <functional>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 class IHwMonitor;
@@ -128,12 +127,16 @@ struct SmartFanDecision {
 SmartFanDecision SmartFanDecide(const _SMARTFANPARAM_& block, int step, double previous,
                                 double current, const int* cpu);
 
+// The duty a step stands for. A table without the limit flag holds raw
+// duties, written as they are. With the flag its steps are levels 0 to 15
+// of the fan's speed: level 15 is the chip's full scale and the levels keep
+// their order on every output (an 8-bit, a 7-bit or a 4-bit one).
+uint8_t SmartFanStepDuty(const _SMARTFANPARAM_& block, int step);
+
 class CSmartFanWorker {
 public:
     // Takes a copy of the block; the thread starts with Start.
     CSmartFanWorker(const _SMARTFANPARAM_& block, CSmartFanServices& services);
-    // Stops the thread first.
-    ~CSmartFanWorker();
     CSmartFanWorker(const CSmartFanWorker&) = delete;
     CSmartFanWorker& operator=(const CSmartFanWorker&) = delete;
 
@@ -141,15 +144,38 @@ public:
     bool Start();
     // Ends the thread wherever it is, in a wait or between chip operations,
     // and returns once it has ended. The fan keeps its last duty. Never call
-    // from the worker's own thread.
+    // from the worker's own thread, nor where the thread's end cannot come
+    // (a library's entry point).
     void Stop();
+    // Gives up the owner's hold on a worker whose thread was stopped (or
+    // never started); its memory goes once its thread has left it too.
+    static void Release(CSmartFanWorker* worker);
+    // Gives up a running worker without waiting for it: it is told to stop
+    // and left to end on its own. It sets its fan to its top step, logs its
+    // end, frees itself and then calls last(context) (when not null).
+    // Returns at once, so a library's entry point may call it; the fan chip
+    // and the record must live until last is called.
+    static void Abandon(CSmartFanWorker* worker, void (*last)(void*), void* context);
+
+    // Sets the fan to its top step as a process ends: no thread is left to
+    // stop, nothing is allocated, nothing is logged.
+    int TopStepAtProcessEnd();
 
     const _SMARTFANPARAM_& Block() const { return block_; }
     CSmartFanServices& Services() { return services_; }
     // The remembered step (the one last written below Max).
     int Step() const { return step_.load(); }
+    // The fan's top step, written again a few times when the bus is busy;
+    // 1 when written.
+    int WriteTopStep();
+    // Worker threads of the process that have not yet left the worker's
+    // code (a given-up worker counts until it is gone).
+    static int Alive();
 
 private:
+    // Owned through Release and Abandon only.
+    ~CSmartFanWorker() = default;
+    static void Entry(void* self);
     void Run();
     // One round; false when the stop was requested during it. wait receives
     // the pause before the next round.
@@ -157,10 +183,22 @@ private:
     uint32_t FanPin() const;
     uint32_t TempPin() const;
     void Log(const char* line) { services_.Log(line); }
+    // Drops one of the two references (the owner's, the running thread's);
+    // the last deletes the worker.
+    void Unref();
 
     const _SMARTFANPARAM_ block_;
     CSmartFanServices& services_;
     CSmartFanStop stop_;
-    std::thread thread_;
     std::atomic<int> step_;
+    std::atomic<int> refs_{1};
+
+    // The thread's end, under endMutex_.
+    std::mutex endMutex_;
+    std::condition_variable ended_;
+    bool started_ = false;
+    bool finished_ = false;
+    bool abandoned_ = false;
+    void (*last_)(void*) = nullptr;
+    void* lastContext_ = nullptr;
 };

@@ -2,8 +2,10 @@
 // identifier 1 of whatever window is in the foreground when it is delivered.
 // Callers only queue the line; a delivery thread of its own sends it, with a
 // bounded wait, so that a busy or hung window holds up no worker. The thread
-// ends when it has been idle for a while and starts again with the next line.
+// ends when it has been idle for a while and starts again with the next line;
+// it keeps the library loaded while it runs.
 #include "environment/CSmartFanWorker.h"
+#include "environment/LibraryThread.h"
 
 #include <windows.h>
 
@@ -11,6 +13,7 @@
 #include <chrono>
 #include <cstring>
 #include <deque>
+#include <condition_variable>
 #include <mutex>
 
 namespace {
@@ -53,7 +56,7 @@ void Deliver(const std::string& line) {
                         SMTO_NORMAL | SMTO_ABORTIFHUNG, kSendTimeoutMs, &result);
 }
 
-void DeliveryLoop() {
+void DeliveryLoop(void*) {
     Queue& q = TheQueue();
     std::unique_lock<std::mutex> lock(q.mutex);
     for (;;) {
@@ -79,10 +82,10 @@ void SmartFanLogWrite(const char* line) {
         if (q.lines.size() >= kQueued) return;
         try {
             q.lines.emplace_back(line);
-            if (!q.delivering) {
-                std::thread(DeliveryLoop).detach();
+            // The delivery thread holds the library loaded while it runs, so
+            // an unload within its idle time leaves it code to return to.
+            if (!q.delivering && envthread::StartDetached(&DeliveryLoop, nullptr))
                 q.delivering = true;
-            }
         } catch (...) {
             return;
         }

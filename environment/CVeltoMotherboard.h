@@ -91,6 +91,20 @@ public:
     int FanSmartModeExit(int fan);
     int IsFanSmartModeRunning(int fan) const;
 
+    // Ends an object without waiting for any thread, for a library's entry
+    // point while it is unloaded (the loader lock held, so no thread can
+    // end meanwhile). Without smart fan workers the object is deleted at
+    // once. Otherwise each worker is told to stop and left to end by
+    // itself, its fan at its top step; the last of them deletes the object,
+    // whose chips they drive until then.
+    static void ReleaseWithoutWaiting(CVeltoMotherboard* board);
+    // As the process ends (the system has ended every other thread, the
+    // workers too, perhaps in the middle of a chip operation): sets each
+    // fan that had a worker to its top step through the chip, taking only
+    // the system-wide bus lock with its bounded wait, allocating nothing.
+    // The object is left as it is. The number of fans not set.
+    int TopStepsAtProcessEnd();
+
     // The record and the chip objects, for the flat library and tests.
     const _ENVIRONMENTDATA_* Record() const;
     CEnvParser* Parser() { return m_parser; }

@@ -3,16 +3,36 @@
 #include "environment/CSmartFanWorker.h"
 #include "environment/CSmartFanWorkerTexts.h"
 #include "environment/CVeltoMotherboard.h"
+#include "hwaccess/BusLock.h"
 #include "hwmonitor/IHwMonitor.h"
+
+#include <atomic>
+#include <new>
 
 #include <memory>
 
 namespace {
 
 constexpr int kSmartFans = 3;
-// A top-step write that meets a busy bus is tried again this many times in
-// all before smart mode reports that the fan may not be at its top step.
-constexpr int kTopStepAttempts = 3;
+// Frees the smart fan workers when their owner is gone, in case of a
+// failure of their start.
+struct WorkerRelease {
+    void operator()(CSmartFanWorker* w) const { CSmartFanWorker::Release(w); }
+};
+using WorkerHold = std::unique_ptr<CSmartFanWorker, WorkerRelease>;
+
+// The workers given up at an unload: the last to end deletes the board.
+struct Orphans {
+    std::atomic<int> left;
+    CVeltoMotherboard* board;
+};
+
+void OrphanEnded(void* context) {
+    Orphans* o = static_cast<Orphans*>(context);
+    if (o->left.fetch_sub(1) != 1) return;
+    delete o->board;
+    delete o;
+}
 
 // The comparisons are written so that a NaN fails them.
 bool Accepted(int fan, int temperature, double minimum, double maximum, int level,
@@ -54,7 +74,7 @@ int CVeltoMotherboard::FanSmartModeEnter(int fan, int temperature, double minimu
                                    level,     *table,   initialStep, interval, first};
     CSmartFanServices& services = SmartFanServices();
     try {
-        auto worker = std::make_unique<CSmartFanWorker>(block, services);
+        WorkerHold worker(new CSmartFanWorker(block, services));
         // The parameters go to the log before the worker's first round, so
         // that its lines follow them.
         services.Log(kSmartFanInvoked);
@@ -76,23 +96,45 @@ int CVeltoMotherboard::FanSmartModeEnter(int fan, int temperature, double minimu
 
 int CVeltoMotherboard::FanSmartModeExit(int fan) {
     if (fan < 1 || fan > kSmartFans || !m_smartFan[fan - 1]) return 0;
-    std::unique_ptr<CSmartFanWorker> worker(m_smartFan[fan - 1]);
+    WorkerHold worker(m_smartFan[fan - 1]);
     m_smartFan[fan - 1] = nullptr;
     worker->Services().Log(kSmartFanKilled);
     // The worker has ended before the fan is set, so no round of it can
     // overwrite the top step.
     worker->Stop();
-
-    const _SMARTFANPARAM_& b = worker->Block();
-    const _ENVIRONMENTDATA_* r = b.Parser ? b.Parser->ReadEnvData() : nullptr;
-    int written = 0;
-    if (r && b.FanChip) {
-        const int pin = static_cast<int>(r->FanPin[fan - 1]);
-        for (int attempt = 0; attempt < kTopStepAttempts && written != 1; ++attempt)
-            written = b.FanChip->SetFanSpeed(pin, b.StepTable.Steps[kSmartFanTopStep], 0);
-    }
     // The worker is gone either way; 0 says the fan may not be at its top.
-    return written == 1 ? 1 : 0;
+    return worker->WriteTopStep();
+}
+
+void CVeltoMotherboard::ReleaseWithoutWaiting(CVeltoMotherboard* board) {
+    if (!board) return;
+    int running = 0;
+    for (CSmartFanWorker* w : board->m_smartFan)
+        if (w) ++running;
+    if (running == 0) {
+        delete board;
+        return;
+    }
+    // Without the count the workers still stop at their top step; the
+    // object is then left behind rather than freed under them.
+    Orphans* orphans = new (std::nothrow) Orphans{{running}, board};
+    // Taken out of the object first: the last worker may delete it as soon
+    // as it has been given up.
+    CSmartFanWorker* workers[kSmartFans];
+    for (int i = 0; i < kSmartFans; ++i) {
+        workers[i] = board->m_smartFan[i];
+        board->m_smartFan[i] = nullptr;
+    }
+    for (CSmartFanWorker* w : workers)
+        if (w) CSmartFanWorker::Abandon(w, orphans ? &OrphanEnded : nullptr, orphans);
+}
+
+int CVeltoMotherboard::TopStepsAtProcessEnd() {
+    buslock::EnterProcessEnd();
+    int failed = 0;
+    for (CSmartFanWorker* w : m_smartFan)
+        if (w && w->TopStepAtProcessEnd() != 1) ++failed;
+    return failed;
 }
 
 int CVeltoMotherboard::IsFanSmartModeRunning(int fan) const {

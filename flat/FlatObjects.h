@@ -25,6 +25,15 @@ Objects& Get();
 // and programs that choose a board after start-up use it.
 void Reset();
 
+// The two ends of the Windows library. At an unload (FreeLibrary, the
+// loader lock held) the objects go without waiting for any thread: smart
+// fan workers still running are told to stop and end by themselves, each
+// fan at its top step. As the process ends (every other thread already
+// ended by the system) nothing is freed and no in-process lock is taken:
+// only each fan that had a worker is set to its top step.
+void ReleaseAtUnload();
+void AtProcessEnd();
+
 // Copies text into a caller's buffer of length characters when it fits
 // with its NUL; 1 when copied, else 0 and the buffer untouched.
 int CopyText(const char* text, char* buffer, int length);

@@ -37,6 +37,20 @@ void Reset() {
     g_objects = Objects{nullptr, nullptr, nullptr, nullptr};
 }
 
+void ReleaseAtUnload() {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    delete g_objects.smbus;
+    delete g_objects.os;
+    delete g_objects.cpu;
+    CVeltoMotherboard::ReleaseWithoutWaiting(g_objects.motherboard);
+    g_objects = Objects{nullptr, nullptr, nullptr, nullptr};
+}
+
+void AtProcessEnd() {
+    // No lock: a thread the system has ended may have held it.
+    if (CVeltoMotherboard* board = g_objects.motherboard) board->TopStepsAtProcessEnd();
+}
+
 int CopyText(const char* text, char* buffer, int length) {
     if (!text || !buffer || length <= 0) return 0;
     const size_t n = std::strlen(text);

@@ -50,9 +50,26 @@ thread_local unsigned t_depth[kBuses] = {};
 
 std::atomic<uint64_t> g_timeouts{0};
 
+// Set as the process ends; the nesting of the one thread left, by bus.
+std::atomic<bool> g_processEnd{false};
+unsigned g_endDepth[kBuses] = {};
+
 } // namespace
 
-CBusGuard::CBusGuard(Bus bus, uint32_t timeoutMs) : bus_(bus), held_(false), outermost_(false) {
+CBusGuard::CBusGuard(Bus bus, uint32_t timeoutMs)
+    : bus_(bus), held_(false), outermost_(false), systemOnly_(false) {
+    if (g_processEnd.load()) {
+        systemOnly_ = true;
+        unsigned& depth = g_endDepth[static_cast<unsigned>(bus)];
+        if (depth == 0 && !buslock::AcquireSystem(bus, timeoutMs)) {
+            ++g_timeouts;
+            return;
+        }
+        outermost_ = depth == 0;
+        ++depth;
+        held_ = true;
+        return;
+    }
     unsigned& depth = t_depth[static_cast<unsigned>(bus)];
     if (depth > 0) {
         ++depth;
@@ -85,6 +102,12 @@ CBusGuard::CBusGuard(Bus bus, uint32_t timeoutMs) : bus_(bus), held_(false), out
 CBusGuard::~CBusGuard() {
     if (!held_)
         return;
+    if (systemOnly_) {
+        --g_endDepth[static_cast<unsigned>(bus_)];
+        if (outermost_)
+            buslock::ReleaseSystem(bus_);
+        return;
+    }
     unsigned& depth = t_depth[static_cast<unsigned>(bus_)];
     --depth;
     if (outermost_) {
@@ -103,3 +126,5 @@ const char* CBusGuard::SystemName(Bus bus) {
 }
 
 uint64_t CBusGuard::Timeouts() { return g_timeouts.load(); }
+
+void buslock::EnterProcessEnd() { g_processEnd.store(true); }

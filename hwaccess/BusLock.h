@@ -39,6 +39,7 @@ private:
     Bus bus_;
     bool held_;
     bool outermost_;
+    bool systemOnly_;
 };
 
 namespace buslock {
@@ -47,4 +48,11 @@ namespace buslock {
 // in-process lock already held.
 bool AcquireSystem(Bus bus, uint32_t timeoutMs);
 void ReleaseSystem(Bus bus);
+
+// For the last words of an ending process, once the system has ended every
+// other thread (one of them may have died holding an in-process lock, and
+// will never give it back). From this call on every guard takes only the
+// system-wide part, with its bounded wait, and guards nest by a plain
+// count, one thread being left. There is no way back.
+QUARN_HWA_API void EnterProcessEnd();
 } // namespace buslock

@@ -257,6 +257,11 @@ TEST_F(DiscoveryTest, VoltageLimitsEditorsAndGraphsFollowTheNominalVoltage) {
         EXPECT_EQ(lo.Max(), mv(v.HiLimit));
         EXPECT_EQ(lo.Min(), mv(nom * (pos ? 0.8 : 1.2)));
         EXPECT_EQ(C("lblVoltHiLimit", k).Caption(), Format(v.HiLimit, 2));
+        // The tips give the stored single-precision limit in its shortest form.
+        EXPECT_EQ(C("lblVoltHiLimit", k).ToolTip(),
+                  "Voltage Hi-Limit Warning at: " + FormatSingle(v.HiLimit) + "V");
+        EXPECT_EQ(C("lblVoltHiLimit", k).ToolTip().find("99999"), std::string::npos);
+        EXPECT_EQ(C("lblVoltLoLimit", k).ToolTip().find("00000"), std::string::npos);
         const classWaveForm& g = *tables_.VoltGraphs[k];
         EXPECT_FLOAT_EQ(g.BaseLine(), v.Nominal);
         EXPECT_FLOAT_EQ(g.Max(), static_cast<float>(nom * (pos ? 1.2 : 0.8)));
@@ -283,6 +288,38 @@ TEST_F(DiscoveryTest, StoredLimitsAreReadAndTheTemperatureLimitClamped) {
     EXPECT_FLOAT_EQ(tables_.VoltInfo[3].HiLimit, 12.8f);
     EXPECT_EQ(C("updVoltHiLimit", 3).Value(), 12800);
     EXPECT_EQ(C("updVoltLoLimit", 3).Min(), 9600);
+    EXPECT_EQ(C("lblVoltHiLimit", 3).ToolTip(), "Voltage Hi-Limit Warning at: 12.8V");
+    EXPECT_EQ(C("lblVoltLoLimit", 3).ToolTip(), "Voltage Low-Limit Warning at: 11.2V");
+    // The fan's low-limit tip is there from the start, before any change.
+    EXPECT_EQ(C("lblFanLoLimit", 1).ToolTip(), "System FAN Speed Warning at: 2200 rpm");
+    EXPECT_EQ(C("lblFanLoLimit", 0).ToolTip(), "CPU FAN Speed Warning at: 1500 rpm");
+}
+
+// Voltage limits the spin buttons could not set (beyond 20 % of the
+// nominal voltage, or the low one above the high one) read as missing.
+TEST_F(DiscoveryTest, StoredVoltageLimitsBeyondTheEditorsReadAsMissing) {
+    struct Case {
+        const char* hi;
+        const char* lo;
+        float hiLimit, loLimit; // of +12V
+    } const cases[] = {
+        {"14.40", "9.60", 14.4f, 9.6f}, // the editors' ends
+        {"99", nullptr, 13.2f, 10.8f},
+        {nullptr, "-5", 13.2f, 10.8f},
+        {"11.00", "12.00", 13.2f, 10.8f}, // crossed
+        {"1e40", "nan", 13.2f, 10.8f},
+    };
+    Start("ZZ865", "");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.hi ? c.hi : "-") + " / " + (c.lo ? c.lo : "-"));
+        settings_->DeleteAll();
+        if (c.hi) settings_->Save("VOLTAGE", "VOLTAGE4_HiLimit", c.hi);
+        if (c.lo) settings_->Save("VOLTAGE", "VOLTAGE4_LoLimit", c.lo);
+        Initial_Voltage(*ctx_);
+        ASSERT_EQ(tables_.VoltInfo[3].Label, "+12V");
+        EXPECT_FLOAT_EQ(tables_.VoltInfo[3].HiLimit, c.hiLimit);
+        EXPECT_FLOAT_EQ(tables_.VoltInfo[3].LoLimit, c.loLimit);
+    }
 }
 
 // A calibrated fan loads its stored table and start-up duties.

@@ -297,6 +297,14 @@ TEST(SettingsNumbers, GeneralFormIsShortestThatReadsBack) {
     EXPECT_EQ(FormatGeneral(-5), "-5");
     EXPECT_EQ(FormatGeneral(0.1), "0.1");
     EXPECT_EQ(FormatGeneral(1.0 / 3), "0.3333333333333333");
+    // Single precision: the fewest digits that read back as the same float.
+    EXPECT_EQ(FormatSingle(13.2f), "13.2");
+    EXPECT_EQ(FormatSingle(10.8f), "10.8");
+    EXPECT_EQ(FormatSingle(3.63f), "3.63");
+    EXPECT_EQ(FormatSingle(1.6775f), "1.6775");
+    EXPECT_EQ(FormatSingle(100.0f), "100");
+    EXPECT_EQ(FormatSingle(-10.8f), "-10.8");
+    EXPECT_EQ(FormatSingle(0.1f), "0.1");
     EXPECT_EQ(RoundHalfEven(0.5), 0);
     EXPECT_EQ(RoundHalfEven(1.5), 2);
     EXPECT_EQ(RoundHalfEven(-2.5), -2);

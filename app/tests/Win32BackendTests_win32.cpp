@@ -98,6 +98,8 @@ TEST_F(Win32BackendTest, UserActionsComeBackAsEvents) {
     nm.iPos = 1500;
     nm.iDelta = 1;
     SendMessageA(static_cast<HWND>(form_->native), WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&nm));
+    EXPECT_EQ(upd.Value(), 1500) << "stepped once the notification has returned";
+    backend_.PumpPending();
     EXPECT_EQ(upd.Value(), 1600); // the application's increment, not the control's 1
     EXPECT_EQ(SendMessageA(H(upd), UDM_GETPOS32, 0, 0), 1600);
 
@@ -225,6 +227,48 @@ TEST_F(Win32BackendTest, StyledButtonClicksAndReportsMouseButtons) {
     EXPECT_EQ(clicks, 2) << "disabled";
     btn.SetCaption("Stop");
     EXPECT_EQ(Text(h), "Stop");
+}
+
+} // namespace
+
+namespace {
+
+// A scripted click on a spin arrow (its press and release arriving
+// together) is one step, even when the change handler lets window events
+// run, as the voltage graph's redraw does; ten clicks are ten steps.
+TEST_F(Win32BackendTest, OneClickOnASpinArrowIsOneStep) {
+    CSystemClock clock;
+    CEventLoop loop(clock, &backend_);
+    CControl& upd = form_->Add(ControlKind::UpDown, "updVoltHiLimit", 0);
+    upd.Move(0, 0, 17 * form_->TwipsPerPixelX(), 22 * form_->TwipsPerPixelY());
+    upd.SetRange(0, 20000);
+    upd.SetIncrement(10);
+    upd.SetValue(13200);
+    int changes = 0;
+    upd.Change = [&] {
+        ++changes;
+        loop.DoEvents();
+    };
+    HWND h = H(upd);
+    RECT r;
+    GetClientRect(h, &r);
+    const LPARAM upper = MAKELPARAM(r.right / 2, r.bottom / 4);
+    const LPARAM lower = MAKELPARAM(r.right / 2, r.bottom * 3 / 4);
+    for (int i = 0; i < 10; ++i) {
+        PostMessageA(h, WM_LBUTTONDOWN, MK_LBUTTON, upper);
+        PostMessageA(h, WM_LBUTTONUP, 0, upper);
+    }
+    // Long enough for a control left repeating to run away.
+    loop.RunFor(1500);
+    EXPECT_EQ(upd.Value(), 13300);
+    EXPECT_EQ(changes, 10);
+    for (int i = 0; i < 4; ++i) {
+        PostMessageA(h, WM_LBUTTONDOWN, MK_LBUTTON, lower);
+        PostMessageA(h, WM_LBUTTONUP, 0, lower);
+    }
+    loop.RunFor(1500);
+    EXPECT_EQ(upd.Value(), 13260);
+    EXPECT_EQ(SendMessageA(h, UDM_GETPOS32, 0, 0), 13260);
 }
 
 } // namespace

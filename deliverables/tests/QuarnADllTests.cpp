@@ -59,7 +59,8 @@ TEST(QuarnADll, EveryFlatFunctionBindsByNameAndAnswers) {
     EXPECT_GT(c, 20.0);
     EXPECT_LT(c, 80.0);
     EXPECT_EQ(setFan(1, 255), 1);
-    EXPECT_EQ(setFan(1, 256), 0);
+    EXPECT_EQ(setFan(1, 256), 1) << "above full scale is full scale";
+    EXPECT_EQ(setFan(1, -1), 0);
     std::memset(buf, 0, sizeof buf);
     ASSERT_EQ(platform(buf, sizeof buf), 1);
     EXPECT_NE(std::string(buf).find("Windows"), std::string::npos) << buf;

@@ -151,13 +151,14 @@ private:
     std::atomic<bool> platformLog_{false};
 };
 
-// The W83627HF board of the shipped database: fans 1 and 2 on the PWM
-// outputs 0x5A and 0x5B, temperature 1 on VTIN2.
+// A simulated board with the shipped database, by default the W83627HF
+// one: fans 1 and 2 on the PWM outputs 0x5A and 0x5B, temperature 1 on
+// VTIN2.
 struct SmartBoard {
     // The built-in board, or one described by a profile text.
-    explicit SmartBoard(const std::string& profile = "") {
+    explicit SmartBoard(const std::string& profile = "", const std::string& builtin = "w83627hf") {
         std::string error;
-        machine = profile.empty() ? sim::CSimMachine::Load("w83627hf", error)
+        machine = profile.empty() ? sim::CSimMachine::Load(builtin, error)
                                   : sim::CSimMachine::FromText(profile, "smartfan.board");
         EXPECT_NE(machine, nullptr) << error;
         machine->Clock().SetManual();
@@ -193,11 +194,14 @@ struct SmartBoard {
 
 private:
     // Which chip input each of the record's temperatures and fans is, found
-    // through the board object the way a user would see it.
+    // through the board object the way a user would see it: the output
+    // register that changes between duty 0 and full scale. Fan 2 is left
+    // at 0x39, fan 1 at 0x38 (or what the chip makes of it).
     void FindRegisters() {
-        const sim::HwChipLayout& layout = sim::LayoutOf(sim::ChipModel::W83627HF);
+        const sim::HwChipLayout& layout = sim::LayoutOf(machine->SuperIo()->Model());
         for (int index = 1; index <= 3; ++index)
             for (const sim::ChipTempLayout& t : layout.temps) {
+                if (!t.reg) continue;
                 const uint8_t bank = static_cast<uint8_t>(t.reg >> 8);
                 const uint8_t reg = static_cast<uint8_t>(t.reg);
                 Chip().Poke(bank, reg, 99);
@@ -206,14 +210,20 @@ private:
                 if (std::fabs(c - 99.0) < 0.6) tempRegs[index - 1] = t;
             }
         for (int fan = 1; fan <= 2; ++fan) {
-            EXPECT_EQ(mb->SetFanSpeed(fan, 0x37 + fan), 1);
+            if (mb->IsFanControllable(fan) != 1) continue;
+            EXPECT_EQ(mb->SetFanSpeed(fan, 0), 1);
+            std::vector<uint8_t> low;
             for (const sim::ChipFanLayout& f : layout.fans)
-                if (f.output == sim::FanOutput::Pwm8 && Chip().Peek(0, f.outReg) == 0x37 + fan)
-                    dutyRegs[fan - 1] = f.outReg;
-            ASSERT_NE(dutyRegs[fan - 1], 0) << "fan " << fan;
+                low.push_back(f.outReg ? Chip().Peek(0, f.outReg) : 0);
+            EXPECT_EQ(mb->SetFanSpeed(fan, mb->MaxDuty()), 1);
+            for (size_t i = 0; i < low.size(); ++i) {
+                const uint8_t reg = layout.fans[i].outReg;
+                if (reg && Chip().Peek(0, reg) != low[i]) dutyRegs[fan - 1] = reg;
+            }
+            EXPECT_EQ(mb->SetFanSpeed(fan, 0x37 + fan), 1);
         }
-        for (const sim::ChipTempLayout& t : tempRegs)
-            ASSERT_NE(t.reg, 0);
+        ASSERT_NE(dutyRegs[0], 0) << "fan 1";
+        ASSERT_NE(tempRegs[0].reg, 0);
     }
 };
 

@@ -266,12 +266,55 @@ TEST(SmartFanRounds, AnUnreadableTemperatureSendsTheFanToTheTop) {
         b.mb->FanChip(), b.mb->Parser(), 1, 1, 30.0, 60.0, 2, kTable, 1, 3, 35.0};
     _ENVIRONMENTDATA_* record = b.mb->Parser()->ReadEnvData();
     record->TempPin[0] = 0x101FF; // no such input on the chip
-    CSmartFanWorker worker(block, *b.services);
-    ASSERT_TRUE(worker.Start());
+    CSmartFanWorker* worker = new CSmartFanWorker(block, *b.services);
+    ASSERT_TRUE(worker->Start());
     EXPECT_EQ(b.services->AwaitRoundEnd(), kSmartFanOverMaxPauseMs);
     EXPECT_EQ(b.Duty(1), 0xFF);
-    EXPECT_EQ(worker.Step(), 1) << "the remembered step stays";
-    worker.Stop();
+    EXPECT_EQ(worker->Step(), 1) << "the remembered step stays";
+    worker->Stop();
+    CSmartFanWorker::Release(worker);
+}
+
+// A table with the limit flag holds levels 0 to 15 of the fan's speed. On
+// an 8-bit (W83627HF), a 4-bit (W83627THF) and a 7-bit (IT8712F) output,
+// level 15 drives the fan as the chip's full scale does, and the levels
+// keep their order: the output falls with every step down and never
+// reaches a stop.
+TEST(SmartFanRounds, LimitFlagLevelsScaleToFullSpeedOnEveryOutput) {
+    const _FANSTEPTABLE_ levels = {1, {3, 6, 9, 12, 15}};
+    for (const char* name : {"w83627hf", "w83627thf", "it8712f"}) {
+        SCOPED_TRACE(name);
+        SmartBoard b("", name);
+        const uint8_t reg = b.dutyRegs[0];
+        ASSERT_EQ(b.mb->SetFanSpeed(1, b.mb->MaxDuty()), 1);
+        const uint8_t full = b.Chip().Peek(0, reg);
+        ASSERT_EQ(b.mb->SetFanSpeed(1, 0), 1);
+        const uint8_t stopped = b.Chip().Peek(0, reg);
+        ASSERT_NE(full, stopped);
+
+        // Above Max: the top level, full speed.
+        b.SetTemperature(1, 65);
+        ASSERT_EQ(b.mb->FanSmartModeEnter(1, 1, 30.0, 60.0, 2, &levels, 4, 3), 1);
+        EXPECT_EQ(b.services->AwaitRoundEnd(), kSmartFanOverMaxPauseMs);
+        EXPECT_EQ(b.Chip().Peek(0, reg), full) << "level 15 is full speed";
+
+        // Cooled far below Max: levels 9, 6 and 3 in turn.
+        b.SetTemperature(1, 35);
+        std::vector<uint8_t> outputs;
+        for (int round = 0; round < 3; ++round) {
+            EXPECT_EQ(b.services->NextRound(), 3000u) << round;
+            outputs.push_back(b.Chip().Peek(0, reg));
+        }
+        uint8_t above = full;
+        for (size_t i = 0; i < outputs.size(); ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_LT(outputs[i], above) << "each level below the one above it";
+            EXPECT_NE(outputs[i], stopped) << "level 3 still turns the fan";
+            above = outputs[i];
+        }
+        EXPECT_EQ(b.mb->FanSmartModeExit(1), 1);
+        EXPECT_EQ(b.Chip().Peek(0, reg), full) << "leaving smart mode: the top level";
+    }
 }
 
 // The board's own physics in the loop: the CPU temperature (VTIN2, cooled

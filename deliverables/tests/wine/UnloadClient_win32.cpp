@@ -1,0 +1,219 @@
+// A program of its own that uses QuarnA.dll as any other program may: it
+// loads the library by name, binds the functions it needs with their
+// standard-call prototypes, puts fans 1 and 2 in smart mode and then unloads
+// the library, or ends the process, while the workers run. A second run of
+// it reads the board through the shared state file (QUARN_SIM_STATE).
+//
+//   UnloadClient set D1 D2        sets fans 1 and 2 to duties D1 and D2
+//   UnloadClient read             prints "fanN R": the duty registers of
+//                                 the chip's first two fan outputs
+//   UnloadClient free MS          smart mode, MS milliseconds, FreeLibrary
+//   UnloadClient free-after-log   smart mode, FreeLibrary once the first
+//                                 round's last line reached the log list
+//   UnloadClient exit FILE        smart mode, 1.5 s, then the process ends
+//                                 from main with both workers running; the
+//                                 moment goes to FILE (ms since 1970)
+//
+// The log list is a list box with identifier 1 in the program's own window,
+// kept in the foreground. After FreeLibrary the program checks that the
+// call returned within 5 s, that the environment library is unloaded once
+// its threads are gone (within 10 s), and that nothing of it runs later
+// (6 s more, past the log thread's idle time). Exit codes: 0 fine, 2 usage,
+// 3 a library or function missing, 4 smart mode refused, 5 FreeLibrary
+// blocked, 6 the environment library stayed loaded, 7 no log line arrived.
+#include "environment/FanStepTable.h"
+#include "sim/SimHwMonitor.h"
+#include "sim/SimMachine.h"
+#include "sim/SimSuperIo.h"
+
+#include <windows.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace {
+
+using SetFanFn = int16_t(__stdcall*)(int16_t, int16_t);
+using EnterFn = int16_t(__stdcall*)(int16_t, int16_t, double, double, int16_t,
+                                    const _FANSTEPTABLE_*, int16_t, int16_t);
+
+const _FANSTEPTABLE_ kFan1 = {0, {0x20, 0x40, 0x60, 0x80, 0xE0}};
+const _FANSTEPTABLE_ kFan2 = {0, {0x10, 0x30, 0x50, 0x70, 0xC0}};
+
+HWND g_list = nullptr;
+
+// Waits ms milliseconds while the window's messages (the log lines sent to
+// its list) are handled.
+void Pump(DWORD ms) {
+    const DWORD end = GetTickCount() + ms;
+    for (;;) {
+        MSG msg;
+        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&msg);
+            DispatchMessageA(&msg);
+        }
+        const DWORD now = GetTickCount();
+        if (static_cast<int32_t>(end - now) <= 0) return;
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, end - now, QS_ALLINPUT);
+    }
+}
+
+bool MakeLogWindow() {
+    HWND window = CreateWindowExA(0, "STATIC", "Unload client", WS_OVERLAPPEDWINDOW | WS_VISIBLE,
+                                  0, 0, 400, 300, nullptr, nullptr, GetModuleHandleA(nullptr),
+                                  nullptr);
+    if (!window) return false;
+    g_list = CreateWindowExA(0, "LISTBOX", "", WS_CHILD | WS_VISIBLE, 0, 0, 400, 300, window,
+                             reinterpret_cast<HMENU>(1), GetModuleHandleA(nullptr), nullptr);
+    SetForegroundWindow(window);
+    Pump(200);
+    return g_list != nullptr;
+}
+
+int LogLines() {
+    return g_list ? static_cast<int>(SendMessageA(g_list, LB_GETCOUNT, 0, 0)) : 0;
+}
+
+HMODULE g_dll = nullptr;
+
+template <class F> F Bind(const char* name) {
+    return reinterpret_cast<F>(reinterpret_cast<void*>(GetProcAddress(g_dll, name)));
+}
+
+int EnterSmartMode() {
+    g_dll = LoadLibraryA("QuarnA.dll");
+    if (!g_dll) {
+        std::fprintf(stderr, "QuarnA.dll does not load (%lu)\n", GetLastError());
+        return 3;
+    }
+    EnterFn enter = Bind<EnterFn>("veHwMonFanSmartModeEnter");
+    if (!enter) return 3;
+    if (enter(1, 1, 30.0, 80.0, 2, &kFan1, 2, 3) != 1 || enter(2, 2, 30.0, 80.0, 2, &kFan2, 2, 3) != 1) {
+        std::fprintf(stderr, "smart mode refused\n");
+        return 4;
+    }
+    return 0;
+}
+
+volatile LONG g_freed = 0;
+
+// Ends the process when FreeLibrary has not returned within 5 s. Only
+// TerminateProcess can: a blocked unload holds the loader lock that an
+// ordinary end of the process needs. The thread runs before FreeLibrary is
+// called, since a thread cannot even start while the loader lock is held.
+DWORD WINAPI Watchdog(LPVOID running) {
+    SetEvent(static_cast<HANDLE>(running));
+    Sleep(5000);
+    if (!InterlockedCompareExchange(&g_freed, 0, 0)) {
+        std::fprintf(stderr, "FreeLibrary has not returned within 5 s\n");
+        std::fflush(stderr);
+        TerminateProcess(GetCurrentProcess(), 5);
+    }
+    return 0;
+}
+
+int FreeAndCheck() {
+    HANDLE running = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    HANDLE watchdog = CreateThread(nullptr, 0, Watchdog, running, 0, nullptr);
+    if (!watchdog || WaitForSingleObject(running, 10000) != WAIT_OBJECT_0) {
+        std::fprintf(stderr, "no watchdog thread\n");
+        return 3;
+    }
+    CloseHandle(running);
+    const DWORD start = GetTickCount();
+    const BOOL freed = FreeLibrary(g_dll);
+    InterlockedExchange(&g_freed, 1);
+    std::printf("FreeLibrary returned %d after %lu ms\n", freed, GetTickCount() - start);
+    CloseHandle(watchdog);
+    // The environment library goes once the last of its threads has left.
+    const DWORD unloadStart = GetTickCount();
+    while (GetModuleHandleA("QuarnEnvA.dll") && GetTickCount() - unloadStart < 10000)
+        Pump(50);
+    if (GetModuleHandleA("QuarnEnvA.dll")) {
+        std::fprintf(stderr, "QuarnEnvA.dll is still loaded 10 s after FreeLibrary\n");
+        return 6;
+    }
+    std::printf("QuarnEnvA.dll unloaded after %lu ms\n", GetTickCount() - start);
+    // Nothing of the library may run from here on: a thread left in its
+    // code would crash the process within this time.
+    Pump(6000);
+    std::printf("still running 6 s later\n");
+    return 0;
+}
+
+uint64_t NowMs() {
+    FILETIME ft;
+    GetSystemTimeAsFileTime(&ft);
+    const uint64_t t = (static_cast<uint64_t>(ft.dwHighDateTime) << 32) | ft.dwLowDateTime;
+    return t / 10000 - 11644473600000ull;
+}
+
+int Read() {
+    const char* name = std::getenv("QUARN_SIM_BOARD");
+    std::string error;
+    auto machine = sim::CSimMachine::Load(name ? name : "default", error);
+    if (!machine || !machine->HwMonitor() || !machine->SuperIo()) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        return 3;
+    }
+    const sim::HwChipLayout& layout = sim::LayoutOf(machine->SuperIo()->Model());
+    for (int fan = 0; fan < 2; ++fan)
+        std::printf("fan%d %d\n", fan + 1, machine->HwMonitor()->Peek(0, layout.fans[fan].outReg));
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    setvbuf(stdout, nullptr, _IONBF, 0);
+    if (argc < 2) return 2;
+    const std::string what = argv[1];
+    if (what == "read") return Read();
+    if (what == "set" && argc == 4) {
+        g_dll = LoadLibraryA("QuarnA.dll");
+        SetFanFn set = g_dll ? Bind<SetFanFn>("veHwMonSetFanSpeed") : nullptr;
+        if (!set) return 3;
+        return set(1, static_cast<int16_t>(std::atoi(argv[2]))) == 1 &&
+                       set(2, static_cast<int16_t>(std::atoi(argv[3]))) == 1
+                   ? 0
+                   : 4;
+    }
+    if (!MakeLogWindow()) {
+        std::fprintf(stderr, "no window for the log\n");
+        return 3;
+    }
+    if (const int r = EnterSmartMode()) return r;
+    if (what == "free" && argc == 3) {
+        Pump(static_cast<DWORD>(std::atoi(argv[2])));
+        return FreeAndCheck();
+    }
+    if (what == "free-after-log") {
+        // The first round ends with its separator; the worker then waits its
+        // interval. Once the list has not grown for 500 ms, the last line
+        // so far has just been delivered.
+        int lines = -1;
+        const DWORD start = GetTickCount();
+        while (GetTickCount() - start < 10000) {
+            Pump(500);
+            const int now = LogLines();
+            if (now > 9 && now == lines) break;
+            lines = now;
+        }
+        std::printf("%d log lines before FreeLibrary\n", LogLines());
+        if (LogLines() <= 9) return 7;
+        return FreeAndCheck();
+    }
+    if (what == "exit" && argc == 3) {
+        Pump(1500);
+        std::printf("%d log lines; ending the process\n", LogLines());
+        if (FILE* f = std::fopen(argv[2], "w")) {
+            std::fprintf(f, "%llu\n", static_cast<unsigned long long>(NowMs()));
+            std::fclose(f);
+        }
+        return 0;
+    }
+    return 2;
+}
