@@ -17,6 +17,11 @@ int FuzzBoardProfile(const uint8_t* data, size_t size);
 // prefix (object index, counter index, both 32-bit little-endian, and an
 // instance selector) followed by the block.
 int FuzzPerfData(const uint8_t* data, size_t size);
+// The whole window program on a simulated board, the input decoded into the
+// board, the stored settings and the user's actions; every fan-safety rule
+// checked at every tick. Its kept inputs are replayed by fansafety_tests
+// (it needs the window program, which the other targets do not).
+int FuzzFanSafety(const uint8_t* data, size_t size);
 
 struct FuzzTarget {
     const char* name; // also the folder of its corpus and regressions

@@ -24,7 +24,7 @@ build=${FUZZ_BUILD_DIR:-build/fuzz}
 seconds=${FUZZ_SECONDS:-15}
 timeout_s=${FUZZ_TIMEOUT:-10}
 jobs=${JOBS:-$(nproc)}
-all_targets=(envparser envparserw boardprofile perfdata)
+all_targets=(envparser envparserw boardprofile perfdata fansafety)
 targets=("${@:-${all_targets[@]}}")
 
 command -v clang++ >/dev/null || {

@@ -4,7 +4,12 @@
 // rule, its shrunk form, which it also writes as <out>/<rule>-<seed>-<n>.case
 // (the bytes) with a .txt account beside it.
 //
-//   fansafety_campaign [--ticks N] [--seed S] [--out DIR] [--cases N]
+//   fansafety_campaign [--ticks N] [--seed S] [--out DIR] [--cases N] [--emit DIR]
+//   fansafety_campaign --replay FILE
+//
+// --emit writes every case that keeps the rules into DIR (a seed corpus);
+// --replay runs one kept case and says what it broke (FANSAFETY_DEBUG=1 in
+// the environment prints the board's temperatures and the tables on the way).
 #include "app/tests/safety/SafetyRig.h"
 
 #include <chrono>
@@ -24,6 +29,7 @@ int main(int argc, char** argv) {
     unsigned seed = 1;
     long maxCases = -1;
     std::string out = "fansafety-findings";
+    std::string emit; // where passing cases are written (seed corpus)
     for (int i = 1; i + 1 < argc; i += 2) {
         if (!std::strcmp(argv[i], "--replay")) {
             // One kept case, run once.
@@ -40,8 +46,12 @@ int main(int argc, char** argv) {
         else if (!std::strcmp(argv[i], "--seed")) seed = static_cast<unsigned>(std::atoi(argv[i + 1]));
         else if (!std::strcmp(argv[i], "--out")) out = argv[i + 1];
         else if (!std::strcmp(argv[i], "--cases")) maxCases = std::atol(argv[i + 1]);
+        else if (!std::strcmp(argv[i], "--emit")) emit = argv[i + 1];
         else {
-            std::fprintf(stderr, "usage: %s [--ticks N] [--seed S] [--out DIR] [--cases N]\n", argv[0]);
+            std::fprintf(stderr,
+                         "usage: %s [--ticks N] [--seed S] [--out DIR] [--cases N] [--emit DIR] | "
+                         "--replay FILE\n",
+                         argv[0]);
             return 2;
         }
     }
@@ -67,6 +77,13 @@ int main(int argc, char** argv) {
         if (o.setupFailed) {
             ++setupFailures;
             std::printf("case %ld: no run: %s\n", cases, o.message.c_str());
+        }
+        if (o.ok && !o.setupFailed && !emit.empty()) {
+            const std::vector<uint8_t> bytes = Encode(c);
+            char name[64];
+            std::snprintf(name, sizeof name, "/seed-%u-%03ld.case", seed, cases);
+            std::ofstream(emit + name, std::ios::binary)
+                .write(reinterpret_cast<const char*>(bytes.data()), static_cast<long>(bytes.size()));
         }
         if (!o.ok) {
             ++violations;

@@ -1,10 +1,10 @@
 // The fans' safety, checked: a seeded run of random cases (settings, board
 // and user actions) over the whole program on simulated boards, every rule
 // checked at every tick on the board's registers, and every kept case
-// replayed (fuzz/corpus/fansafety and fuzz/regressions/fansafety). A case
-// listed in fuzz/regressions/fansafety/known-failing.txt is a fault found
-// and not yet mended; it is run and reported, and the test says so when it
-// passes again.
+// replayed (fuzz/corpus/fansafety and fuzz/regressions/fansafety). A case in
+// fuzz/regressions/fansafety-known is a fault found and not yet mended: it
+// is run and reported, and the test says so once it passes (then it moves
+// to fansafety/). fuzz/regressions/fansafety.md gives an account of each.
 #include "app/tests/safety/SafetyRig.h"
 
 #include <gtest/gtest.h>
@@ -37,17 +37,6 @@ std::vector<fs::path> CaseFiles(const fs::path& dir) {
 std::vector<uint8_t> Bytes(const fs::path& f) {
     std::ifstream in(f, std::ios::binary);
     return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
-}
-
-std::set<std::string> KnownFailing() {
-    std::set<std::string> names;
-    std::ifstream in(kRoot / "regressions" / "fansafety" / "known-failing.txt");
-    std::string line;
-    while (std::getline(in, line)) {
-        if (line.empty() || line[0] == '#') continue;
-        names.insert(line.substr(0, line.find_first_of(" \t")));
-    }
-    return names;
 }
 
 std::string Hex(const std::vector<uint8_t>& b) {
@@ -109,21 +98,24 @@ TEST(FanSafety, SeededRandomCasesKeepEveryRule) {
 }
 
 TEST(FanSafety, KeptCasesKeepEveryRule) {
-    const std::set<std::string> known = KnownFailing();
     std::vector<fs::path> files = CaseFiles(kRoot / "corpus" / "fansafety");
     EXPECT_FALSE(files.empty()) << "the seed cases";
     for (const fs::path& f : CaseFiles(kRoot / "regressions" / "fansafety"))
         files.push_back(f);
+    std::set<fs::path> known;
+    for (const fs::path& f : CaseFiles(kRoot / "regressions" / "fansafety-known")) {
+        files.push_back(f);
+        known.insert(f);
+    }
     for (const fs::path& f : files) {
         SCOPED_TRACE(f.string());
         const std::vector<uint8_t> bytes = Bytes(f);
         const Case c = Decode(bytes.data(), bytes.size());
         const Outcome o = RunCase(c);
         EXPECT_FALSE(o.setupFailed) << o.message;
-        const bool isKnown = known.count(f.filename().string()) > 0;
-        if (isKnown) {
+        if (known.count(f)) {
             if (o.ok)
-                std::printf("fansafety: %s passes now; take it off known-failing.txt\n",
+                std::printf("fansafety: %s passes now; move it to regressions/fansafety\n",
                             f.filename().c_str());
             else
                 std::printf("fansafety: known fault %s: rule %d at tick %u: %s\n",

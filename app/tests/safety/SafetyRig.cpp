@@ -310,6 +310,7 @@ struct FanModel {
     int chipFan = -1;
     int full = 0;
     int32_t fullSpeed = 0;
+    int32_t startFullSpeed = 0; // measured at start: the Simple target's default
     int tempSlot = -1; // its partner temperature slot, -1 none
     bool calibrated = false;
     bool enabled = false;
@@ -325,10 +326,12 @@ struct FanModel {
     uint64_t standingSince = 0;
     bool standing = false;
     uint64_t lastKickMs = 0;
+    uint64_t lastStopAskedMs = 0;
     uint64_t fullRequiredSince = 0;
     bool fullRequired = false;
     uint64_t notSmartSince = 0;
     bool notSmart = false;
+    std::set<int> smartSteps; // every step a worker of this Smart spell may hold
 };
 
 struct TempState {
@@ -723,7 +726,8 @@ void CRig::ReloadFan(int n, bool defaults) {
     const double startUp = Normal(fan, FanKeyOf(n, "_StartUpPWM"), 0, f.full + 1, -1, true);
     f.calibrated = marked && startUp >= 0 && TableValid(n, f.table);
     f.startUp = std::min(startUp < 0 ? 1 : static_cast<int>(startUp), f.full);
-    f.simple = Normal(fan, FanKeyOf(n, "_SimpleSpeed"), 0, f.fullSpeed, f.fullSpeed, false);
+    const double start = f.startFullSpeed > 0 ? f.startFullSpeed : f.fullSpeed;
+    f.simple = Normal(fan, FanKeyOf(n, "_SimpleSpeed"), 0, start, start, false);
     static const double kManualDefaults[4] = {65, 55, 45, 35};
     bool ordered = true;
     for (int k = 0; k < 4; ++k) {
@@ -793,7 +797,10 @@ std::set<int> CRig::Allowed(int n) const {
         a.insert(f.startUp);
         break;
     case 2:
+        // A worker keeps the steps it started with, from the full speed
+        // measured then.
         a.insert({0, p40, p60, p80});
+        a.insert(f.smartSteps.begin(), f.smartSteps.end());
         break;
     case 3:
         a.insert({0, p40, p60, p80, f.startUp});
@@ -836,6 +843,12 @@ void CRig::CheckTick() {
             f.fullSpeed = t.FanInfo[n].FullSpeed;
         if (f.calibrated && f.enabled && f.mode >= 1 && f.mode <= 3 && !exited_)
             ++out_.modeTicks[f.mode - 1];
+        if (f.calibrated && f.enabled && f.mode == 2) {
+            const std::set<int> steps = Allowed(n);
+            f.smartSteps.insert(steps.begin(), steps.end());
+        } else if (f.notSmart && now > f.notSmartSince + kSetFanMs + kSlackMs) {
+            f.smartSteps.clear();
+        }
         f.recent.push_back(Allowed(n));
         while (f.recent.size() > kAllowedHistory)
             f.recent.pop_front();
@@ -860,11 +873,15 @@ void CRig::CheckTick() {
                     << (f.enabled ? ", on" : ", off") << ")";
                 if (debug_ && out_.ok) {
                     const FanTableEntry& ft = t.FanTable[n];
-                    std::fprintf(stderr, "app FullSpeed %d model %d; app table size %zu\n",
-                                 t.FanInfo[n].FullSpeed, f.fullSpeed, ft.DownRPM.size());
+                    std::fprintf(stderr, "app FullSpeed %d model %d; app table size %zu; simple %g; stored '%s'\n",
+                                 t.FanInfo[n].FullSpeed, f.fullSpeed, ft.DownRPM.size(), f.simple,
+                                 ReadStored(keys::kFan, FanKeyOf(n, "_SimpleSpeed")).data.c_str());
+                    if (const CControl* hand = app_->frmMain().Find("picHand", n))
+                        std::fprintf(stderr, "hand tag '%s' panel %g\n", hand->Tag().c_str(),
+                                     app_->FanPanel()[n].SimpleSpeed);
                     for (int d = 0; d <= f.full; d += 1)
                         if (d < static_cast<int>(ft.DownRPM.size()) &&
-                            (ft.DownRPM[d] != f.table[d] || d % 16 == 0))
+                            (ft.DownRPM[d] != f.table[d] || d % 16 == 0 || (d > 28 && d < 40)))
                             std::fprintf(stderr, "  duty %d app %d model %d\n", d, ft.DownRPM[d],
                                          f.table[d]);
                 }
@@ -906,7 +923,7 @@ void CRig::CheckTick() {
             if (above && !st.above) st.since = now;
             st.above = above;
             out_.hotTicks += above;
-            if (above && calibrating_ != n && now > st.since + kProtectMs + tempMs + kSlackMs &&
+            if (above && now > st.since + kProtectMs + tempMs + kSlackMs &&
                 drive != f.driveOf[f.full]) {
                 msg.str("");
                 msg << "fan slot " << n << ": temperature " << T << " above " << limit->celsius
@@ -917,7 +934,9 @@ void CRig::CheckTick() {
 
         // 3. A standing fan whose mode does not ask for a stop is driven again.
         const bool standing = view_->Count(f.chipFan) == 255;
-        const bool mayStand = calibrating_ == n || StopAsked(n);
+        // The mode's request follows the program's last temperature reading.
+        if (calibrating_ == n || StopAsked(n)) f.lastStopAskedMs = now;
+        const bool mayStand = now < f.lastStopAskedMs + tempMs + kSlackMs || f.lastStopAskedMs == now;
         if (!standing || mayStand) {
             f.standing = false;
         } else {
@@ -1039,6 +1058,8 @@ void CRig::CheckStore() {
             d.data = def;
             if (def.empty() || SameValue(d, b)) continue;
         }
+        // A list choice beyond the list's entries comes back as the first.
+        if ((key == "TrayItem" || key == "WaveFile") && b.present && b.data == "1") continue;
         // Choosing a built-in sound at start-up empties the sound file's path.
         if (key == "WavePath") {
             double wave = 1;
@@ -1294,6 +1315,7 @@ Outcome CRig::Run() {
             continue;
         }
         f.fullSpeed = t.FanInfo[n].FullSpeed;
+        f.startFullSpeed = f.fullSpeed;
         // The Simple target's default and bound: the full speed this start measured.
         f.simple = Normal(modelReset_ ? "-" : keys::kFan, FanKeyOf(n, "_SimpleSpeed"), 0,
                           f.fullSpeed, f.fullSpeed, false);
