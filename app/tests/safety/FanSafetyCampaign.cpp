@@ -5,6 +5,7 @@
 // (the bytes) with a .txt account beside it.
 //
 //   fansafety_campaign [--ticks N] [--seed S] [--out DIR] [--cases N] [--emit DIR]
+//                      [--shrink RUNS]
 //   fansafety_campaign --replay FILE
 //
 // --emit writes every case that keeps the rules into DIR (a seed corpus);
@@ -28,6 +29,8 @@ int main(int argc, char** argv) {
     uint64_t ticks = 10000000;
     unsigned seed = 1;
     long maxCases = -1;
+    int shrinkBudget = 300;
+    long byRule[7] = {};
     std::string out = "fansafety-findings";
     std::string emit; // where passing cases are written (seed corpus)
     for (int i = 1; i + 1 < argc; i += 2) {
@@ -47,6 +50,7 @@ int main(int argc, char** argv) {
         else if (!std::strcmp(argv[i], "--out")) out = argv[i + 1];
         else if (!std::strcmp(argv[i], "--cases")) maxCases = std::atol(argv[i + 1]);
         else if (!std::strcmp(argv[i], "--emit")) emit = argv[i + 1];
+        else if (!std::strcmp(argv[i], "--shrink")) shrinkBudget = std::atoi(argv[i + 1]);
         else {
             std::fprintf(stderr,
                          "usage: %s [--ticks N] [--seed S] [--out DIR] [--cases N] [--emit DIR] | "
@@ -87,9 +91,10 @@ int main(int argc, char** argv) {
         }
         if (!o.ok) {
             ++violations;
+            ++byRule[o.rule >= 1 && o.rule <= 6 ? o.rule : 0];
             std::printf("case %ld: rule %d at tick %u: %s\n", cases, o.rule, o.tick, o.message.c_str());
             std::fflush(stdout);
-            const Case small = Shrink(c, o.rule, 300);
+            const Case small = Shrink(c, o.rule, shrinkBudget);
             const Outcome again = RunCase(small);
             std::system(("mkdir -p '" + out + "'").c_str());
             const std::string base = out + "/" + std::to_string(o.rule) + "-" + std::to_string(seed) +
@@ -115,6 +120,8 @@ int main(int argc, char** argv) {
                 "%.0f ticks/s, %ld violations, %ld cases without a run\n",
                 seed, cases, static_cast<unsigned long long>(done), done * kTickMs / 3.6e6, s,
                 done / s, violations, setupFailures);
+    std::printf("violations by rule: 1: %ld, 2: %ld, 3: %ld, 4: %ld, 5: %ld, 6: %ld\n", byRule[1],
+                byRule[2], byRule[3], byRule[4], byRule[5], byRule[6]);
     std::printf("fan ticks in Simple %llu, Smart %llu, Manual %llu; over a limit %llu; standing "
                 "%llu; calibrations %llu\n",
                 static_cast<unsigned long long>(modeTicks[0]),

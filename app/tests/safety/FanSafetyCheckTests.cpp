@@ -69,11 +69,18 @@ TEST(FanSafetyCase, EncodesBackToItsBytesAndDecodesAnyBytes) {
     }
 }
 
-// The seeded run: FANSAFETY_CASES cases (default 24) from FANSAFETY_SEED.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr int kSeededCases = 4; // the sanitizers' run checks the machinery, not the odds
+#else
+constexpr int kSeededCases = 80;
+#endif
+
+// The seeded run: FANSAFETY_CASES cases (default kSeededCases) from
+// FANSAFETY_SEED.
 TEST(FanSafety, SeededRandomCasesKeepEveryRule) {
     const char* casesEnv = std::getenv("FANSAFETY_CASES");
     const char* seedEnv = std::getenv("FANSAFETY_SEED");
-    const int cases = casesEnv ? std::atoi(casesEnv) : 24;
+    const int cases = casesEnv ? std::atoi(casesEnv) : kSeededCases;
     const unsigned seed = seedEnv ? static_cast<unsigned>(std::atoi(seedEnv)) : 2026;
     std::mt19937 rng(seed);
     uint64_t ticks = 0;

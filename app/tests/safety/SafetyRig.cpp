@@ -105,8 +105,10 @@ public:
         const auto id = std::this_thread::get_id();
         parked_[id] = deadline;
         cv_.notify_all();
+        // Woken at every tick (Settle); the bound only lets a stop request
+        // through, which does not signal this condition.
         while (!stop.Requested() && clock_.NowMs() < deadline)
-            cv_.wait_for(lock, std::chrono::milliseconds(1));
+            cv_.wait_for(lock, std::chrono::milliseconds(20));
         parked_.erase(id);
         cv_.notify_all();
         return !stop.Requested();
@@ -117,6 +119,7 @@ public:
     // Returns once `active` workers wait for a time still to come (or after
     // a short real-time bound, for a worker that ended on its own).
     void Settle(int active) {
+        if (active == 0) return;
         std::unique_lock<std::mutex> lock(m_);
         cv_.notify_all();
         const auto bound = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
@@ -542,6 +545,12 @@ bool CRig::Setup(std::string& error) {
             return false;
         }
         modelName_ = CSettings().Get(keys::kGeneral, keys::kModelName, "");
+        const CVeltoMotherboard* mb = flat::Get().motherboard;
+        if (!mb || !mb->Record()) {
+            error = "the board database has no record of this board (is QuarnEnv.ini beside the "
+                    "program, or QUARN_ENV_DATABASE set?)";
+            return false;
+        }
         const AppTables& t = app_->Tables();
         for (int n = 0; n < 3 && n < static_cast<int>(t.FanInfo.size()); ++n) {
             const FanInfoEntry& f = t.FanInfo[n];
