@@ -265,6 +265,18 @@ void CCalibration::btnCalibrate_Click(int n) {
     // One run at a time; the button of the fan under calibration lies
     // behind its Stop button but stays enabled.
     if (running_ >= 0 || app_.Closing()) return;
+    // A run lasts minutes and lets window events run. Started from inside a
+    // timer's handler (a click that arrived while the fan readings let
+    // events run) it would hold that timer for the whole run: no fan would
+    // be read, so none that stalls would be restarted. Such a click starts
+    // the run once the handler is done.
+    for (const CTimer* t : {&app_.tmrGetFan, &app_.tmrGetTemp, &app_.tmrGetVoltage,
+                            &app_.tmrShowWarning, &app_.tmrSetFan, &app_.tmrMaintainSpeed,
+                            &app_.tmrFinalProtect, &app_.tmrUpdateCpuSpeed})
+        if (t->Running()) {
+            app_.Loop().Post([this, n] { btnCalibrate_Click(n); });
+            return;
+        }
     AppTables& tables = app_.Tables();
     if (n < 0 || n >= static_cast<int>(tables.FanInfo.size()) ||
         n >= static_cast<int>(tables.FanTable.size()))

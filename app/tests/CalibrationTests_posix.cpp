@@ -425,6 +425,29 @@ TEST_F(CalibrationTest, ProtectionDuringTheSweepEndsTheRunWithTheFanAtFull) {
     EXPECT_EQ(Drive(0), 1.0);
 }
 
+// A click that arrives while a timer's handler lets window events run (the
+// fan readings do, between readings) starts the run once that handler is
+// done: run inside it, the run would hold that timer for its minutes, and
+// no fan would be read or restarted meanwhile.
+TEST_F(CalibrationTest, RunClickedInsideTheFanReadingsLetsThemGoOn) {
+    CZazaApp& app = Load(kWinbondStall);
+    int readings = 0, readingsDuringRun = 0, runningInsideClick = -2;
+    const std::function<void()> read = app.tmrGetFan.Tick;
+    app.tmrGetFan.Tick = [&] {
+        ++readings;
+        if (app.Calibration().Running() >= 0) ++readingsDuringRun;
+        if (readings == 1) {
+            Main("btnCalibrate", 0).DoClick();
+            runningInsideClick = app.Calibration().Running();
+        }
+        read();
+    };
+    loop_->RunFor(1000);
+    EXPECT_EQ(runningInsideClick, -1) << "the click returned at once";
+    EXPECT_EQ(Stored(keys::kFan, keys::FanKey(1, "_Calibrated")), "1") << "the run went through";
+    EXPECT_GT(readingsDuringRun, 100) << "the fan readings went on during the run";
+}
+
 // Any answer but Yes: nothing reaches the fan, the table window stays
 // hidden, every button is back and the mode's timer runs.
 TEST_F(CalibrationTest, NoAnswerRestoresButtonsWithoutTouchingTheFan) {

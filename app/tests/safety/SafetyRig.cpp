@@ -432,6 +432,7 @@ private:
     bool TableValid(int n, std::vector<int32_t>& table);
     void OnTick();
     void DoAction(const Action& a);
+    void WatchCalibration();
     void CheckTick();
     void CheckExit();
     void CheckStore();
@@ -955,6 +956,10 @@ void CRig::CheckTick() {
             const uint64_t window = kMaintainMs + fanMs + kSlackMs;
             if (now > f.standingSince + window && now > f.lastKickMs + window) {
                 msg.str("");
+                if (debug_)
+                    std::fprintf(stderr, "standing fan %d: app CurSpeed %d, mode %d, calibrating %d, count %d\n",
+                                 n, t.FanInfo[n].CurSpeed, t.FanInfo[n].FanMode, calibrating_,
+                                 view_->Count(f.chipFan));
                 msg << "fan slot " << n << " stands for " << now - f.standingSince
                     << " ms at drive " << drive << " (mode " << f.mode << "), not driven again";
                 Fail(3, msg.str());
@@ -1194,22 +1199,12 @@ void CRig::DoAction(const Action& a) {
         if (!f.usable || !c || !c->Enabled() || !c->Visible() || !PanelEnabled(n) ||
             calibrating_ >= 0)
             return;
-        calibrating_ = n;
         ++out_.calibrations;
+        // Clicked as the window's message pump would: from the loop. The
+        // run's start and end are watched at every tick (the program's own
+        // "under calibration" state, which its buttons show).
         loop_->Post([this, n] {
-            CControl* b = C("btnCalibrate", n);
-            if (b) b->DoClick();
-            calibrating_ = -1;
-            setFanResumedMs_ = machine_->Clock().NowMs();
-            changed_.insert(keys::PwmTableSection(n + 1));
-            for (const char* s : {"_Calibrated", "_MinPWM", "_StartUpPWM"})
-                changed_.insert("FAN/" + FanKeyOf(n, s));
-            if (!exited_) {
-                ReloadFan(n, false);
-                // A finished run leaves the control as it was: off when the
-                // fan was not calibrated before.
-                fans_[n].enabled = fans_[n].enabled && fans_[n].calibrated;
-            }
+            if (CControl* b = C("btnCalibrate", n)) b->DoClick();
         });
         return;
     }
@@ -1269,8 +1264,27 @@ void CRig::DoAction(const Action& a) {
     }
 }
 
+void CRig::WatchCalibration() {
+    const int running = app_ && !exited_ ? app_->Calibration().Running() : -1;
+    if (running == calibrating_) return;
+    const int ended = calibrating_;
+    calibrating_ = running;
+    if (ended < 0) return;
+    setFanResumedMs_ = machine_->Clock().NowMs();
+    changed_.insert(keys::PwmTableSection(ended + 1));
+    for (const char* s : {"_Calibrated", "_MinPWM", "_StartUpPWM"})
+        changed_.insert("FAN/" + FanKeyOf(ended, s));
+    if (!exited_) {
+        ReloadFan(ended, false);
+        // A finished run leaves the control as it was: off when the fan was
+        // not calibrated before.
+        fans_[ended].enabled = fans_[ended].enabled && fans_[ended].calibrated;
+    }
+}
+
 void CRig::OnTick() {
     if (done_) return;
+    WatchCalibration();
     int active = 0;
     if (const CVeltoMotherboard* mb = flat::Get().motherboard)
         for (int n = 1; n <= 3; ++n)
