@@ -337,6 +337,22 @@ struct FanModel {
     std::set<int> smartSteps; // every step a worker of this Smart spell may hold
 };
 
+// A reading interval as a window: after a change, the reading that was due
+// on the old interval can still be as late as that.
+struct IntervalWatch {
+    uint32_t current = 0, previous = 0;
+    uint64_t changedMs = 0;
+    uint32_t Window(uint32_t now, uint64_t nowMs) {
+        if (now != current) {
+            previous = std::max(previous, current);
+            current = now;
+            changedMs = nowMs;
+        }
+        if (nowMs > changedMs + previous + kSlackMs) previous = 0;
+        return std::max(current, previous);
+    }
+};
+
 struct TempState {
     bool above = false;
     uint64_t since = 0;
@@ -471,6 +487,7 @@ private:
 
     FanModel fans_[3];
     TempState temps_[3];
+    IntervalWatch fanInterval_[3], tempInterval_[3];
     int chipFanOfSlot_[3] = {-1, -1, -1};
     std::vector<double> driveMap_[3]; // by chip fan, duty 0..full
     FanInfoEntry adoptInfo_[3];
@@ -903,8 +920,10 @@ void CRig::CheckTick() {
         if (exited_) continue;
         if (drive >= f.startDrive) f.lastKickMs = now;
 
-        const uint32_t fanMs = std::min<uint32_t>(app_->tmrGetFan.Interval(), 60000);
-        const uint32_t tempMs = std::min<uint32_t>(app_->tmrGetTemp.Interval(), 60000);
+        const uint32_t fanMs =
+            fanInterval_[n].Window(std::min<uint32_t>(app_->tmrGetFan.Interval(), 60000), now);
+        const uint32_t tempMs =
+            tempInterval_[n].Window(std::min<uint32_t>(app_->tmrGetTemp.Interval(), 60000), now);
         const bool setFanPaused = calibrating_ >= 0 || now < setFanResumedMs_ + kSetFanMs + kSlackMs;
 
         // 4. Uncalibrated or off: full duty, one duty period after it became so.
