@@ -180,7 +180,7 @@ CalibrationFault CheckSweeps(const FanTableEntry& table) {
 
 CCalibration::CCalibration(CZazaApp& app, IAppShell& shell) : app_(app), shell_(shell) {
     frm_ = std::make_unique<CForm>(app.frmMain().Backend(), "frmCalibrate");
-    frmCalibrate_Load(*frm_, shell.ScreenHeightTwips());
+    frmCalibrate_Load(*frm_, shell.WorkAreaTwips());
     // Closing the window only hides it: the hidden gesture shows it again.
     frm_->Close = [this] { frm_->SetVisible(false); };
     CForm& main = app.frmMain();

@@ -141,7 +141,11 @@ void CControl::Step(int direction) {
     if (!enabled_) return;
     if (BeforeStep) BeforeStep(direction);
     const int sign = (max_ >= min_) ? 1 : -1;
-    SetValue(value_ + direction * sign * increment_);
+    const int low = std::min(min_, max_), high = std::max(min_, max_);
+    int next = value_ + direction * sign * increment_;
+    if (wraps_ && next > high) next = low;
+    if (wraps_ && next < low) next = high;
+    SetValue(next);
 }
 
 void CControl::SetChecked(int value) {

@@ -69,6 +69,12 @@ enum MouseButton : int { kLeftButton = 1, kRightButton = 2, kMiddleButton = 4 };
 // The Esc key's character code, as key events report it.
 constexpr int kKeyEscape = 27;
 
+// A part of the screen in twips: the whole screen, or its work area (the
+// screen less the taskbar and other desktop bars).
+struct ScreenRect {
+    int left = 0, top = 0, width = 0, height = 0;
+};
+
 struct MouseEvent {
     int button = 0; // kLeftButton, kRightButton, kMiddleButton (or 0 on moves)
     int shift = 0;  // 1 Shift, 2 Ctrl, 4 Alt
@@ -174,6 +180,10 @@ public:
     // increment of this very step).
     void Step(int direction);
     std::function<void(int direction)> BeforeStep;
+    // A spin control that wraps: a step past one end goes to the other, so
+    // that either arrow always changes the value.
+    bool Wraps() const { return wraps_; }
+    void SetWraps(bool on) { wraps_ = on; }
 
     // Check boxes: 0 unchecked, 1 checked. A change fires Click.
     int Checked() const { return checked_; }
@@ -255,6 +265,7 @@ private:
     int mousePointer_ = 0;
     int left_ = 0, top_ = 0, width_ = 0, height_ = 0;
     int value_ = 0, min_ = 0, max_ = 100, increment_ = 1;
+    bool wraps_ = false;
     int checked_ = 0;
     std::vector<std::string> tabs_;
     std::vector<bool> tabEnabled_;

@@ -109,12 +109,12 @@ void CEventLoop::FireDueTimers() {
     }
 }
 
-void CEventLoop::RunFor(uint64_t milliseconds) {
+void CEventLoop::RunFor(uint64_t milliseconds, const std::function<bool()>& done) {
     const uint64_t end = clock_.Now() + milliseconds;
     for (;;) {
         RunPosted();
         if (pump_ && !pump_->PumpPending()) quit_ = true;
-        if (quit_) return;
+        if (quit_ || (done && done())) return;
         const uint64_t now = clock_.Now();
         if (CTimer* t = NextDue(end)) {
             if (t->due_ > now) {

@@ -112,7 +112,9 @@ public:
     // Lets time pass on the clock, firing every timer when it falls due, in
     // order of due time; handlers see the clock at their due time. With a
     // real clock this waits for messages in between.
-    void RunFor(uint64_t milliseconds);
+    // With `done`, it returns as soon as that is true after an event, a
+    // message or a timer (a modal window's loop).
+    void RunFor(uint64_t milliseconds, const std::function<bool()>& done = nullptr);
 
     // Runs until Quit is called (the program's main loop). It wakes only
     // when a timer falls due or a message arrives.

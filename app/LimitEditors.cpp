@@ -67,6 +67,19 @@ void CLimitEditors::Attach() {
         };
     }
     if (CControl* swap = frm.Find("updVoltSwap")) swap->Change = [this] { updVoltSwap_Change(); };
+    for (int row = 0; row < kVoltSlots; ++row)
+        if (CControl* c = frm.Find("picVoltWaveForm", row))
+            c->MouseMove = [this, row](const MouseEvent&) { picVoltWaveForm_MouseMove(row); };
+}
+
+void CLimitEditors::picVoltWaveForm_MouseMove(int row) {
+    const auto& volts = app_.Tables().VoltInfo;
+    if (row < 0 || row >= static_cast<int>(volts.size())) return;
+    const VoltInfoEntry& e = volts[row];
+    // The core voltage to the millivolt, the others to the hundredth.
+    const bool core = e.ChipLabel == "CPUVCORE" || e.ChipLabel == "VCORE";
+    app_.frmMain()("picVoltWaveForm", row)
+        .SetToolTip("Current " + e.Label + " Voltage: " + Format(e.Value, core ? 3 : 2) + "V");
 }
 
 void CLimitEditors::updFanLoLimit_Change(int slot) {

@@ -30,6 +30,8 @@ public:
     void updVoltLoLimit_Change(int row);
     void updInterval_Change(int index);
     void updVoltSwap_Change();
+    // The mouse over a voltage graph: its tip gives the current reading.
+    void picVoltWaveForm_MouseMove(int row);
 
 private:
     void VoltLimitChanged(int row, bool high);

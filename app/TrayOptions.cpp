@@ -368,7 +368,7 @@ void CTrayOptions::TitleButton(int index) {
         // Under a simulated clock the caller drives the events itself.
         if (!loop.Clock().Simulated())
             while (about.Form().Visible() && !loop.QuitRequested())
-                loop.RunFor(50);
+                loop.RunFor(CEventLoop::kIdleSpanMs, [&] { return !about.Form().Visible(); });
         if (!about.Form().Visible()) frm.SetEnabled(true);
         break;
     }

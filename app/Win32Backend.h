@@ -41,6 +41,8 @@ public:
     // The screen in twips, for centring windows.
     int ScreenWidthTwips() const;
     int ScreenHeightTwips() const;
+    // The screen less the taskbar and other desktop bars.
+    ScreenRect WorkAreaTwips() const;
 
     struct Impl;
 

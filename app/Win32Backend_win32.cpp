@@ -33,6 +33,8 @@ constexpr UINT kRedrawAll = WM_APP + 0x51;
 // control's press handling, where a release that arrives with the press
 // would leave the control repeating.
 constexpr UINT kSpinStep = WM_APP + 0x52;
+// The same for a tab strip's new selection (lParam the tab chosen).
+constexpr UINT kTabChange = WM_APP + 0x53;
 // The windows of the backend's own classes keep the backend in their first
 // extra bytes, read without a call to the window server.
 constexpr int kImplSlot = 0;
@@ -262,10 +264,10 @@ LRESULT CWin32Backend::Impl::FormMessage(CForm& form, HWND hwnd, UINT msg, WPARA
             return TRUE;
         }
         if (h->code == static_cast<UINT>(TCN_SELCHANGE)) {
+            // Taken once the tab control has finished with the click: the
+            // page switch may let window events run.
             const int wanted = static_cast<int>(SendMessageA(h->hwndFrom, TCM_GETCURSEL, 0, 0));
-            c->SetSelectedTab(wanted);
-            // A disabled tab cannot be chosen: the selection goes back.
-            SendMessageA(h->hwndFrom, TCM_SETCURSEL, static_cast<WPARAM>(c->SelectedTab()), 0);
+            PostMessageA(hwnd, kTabChange, reinterpret_cast<WPARAM>(h->hwndFrom), wanted);
             return 0;
         }
         break;
@@ -292,6 +294,14 @@ LRESULT CWin32Backend::Impl::FormMessage(CForm& form, HWND hwnd, UINT msg, WPARA
     case WM_SYSKEYUP:
         if (form.KeyUp) form.KeyUp(static_cast<int>(w), Shift());
         break;
+    case kTabChange:
+        if (CControl* c = ControlOf(reinterpret_cast<HWND>(w))) {
+            c->SetSelectedTab(static_cast<int>(l));
+            // A disabled tab cannot be chosen: the selection goes back.
+            SendMessageA(reinterpret_cast<HWND>(w), TCM_SETCURSEL,
+                         static_cast<WPARAM>(c->SelectedTab()), 0);
+        }
+        return 0;
     case kSpinStep:
         if (CControl* c = ControlOf(reinterpret_cast<HWND>(w))) c->Step(static_cast<int>(l));
         return 0;
@@ -784,6 +794,16 @@ int CWin32Backend::ScreenHeightTwips() const {
     const int dpi = GetDeviceCaps(dc, LOGPIXELSY);
     ReleaseDC(nullptr, dc);
     return GetSystemMetrics(SM_CYSCREEN) * (1440 / std::max(dpi, 1));
+}
+
+ScreenRect CWin32Backend::WorkAreaTwips() const {
+    HDC dc = GetDC(nullptr);
+    const int tx = 1440 / std::max(GetDeviceCaps(dc, LOGPIXELSX), 1);
+    const int ty = 1440 / std::max(GetDeviceCaps(dc, LOGPIXELSY), 1);
+    ReleaseDC(nullptr, dc);
+    RECT r{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+    SystemParametersInfoA(SPI_GETWORKAREA, 0, &r, 0);
+    return ScreenRect{r.left * tx, r.top * ty, (r.right - r.left) * tx, (r.bottom - r.top) * ty};
 }
 
 void CWin32Backend::FormCreated(CForm& form) {

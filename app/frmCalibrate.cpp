@@ -30,7 +30,7 @@ int InnerHeightTwips(const CForm& frm) {
                             : frm.Height() - (2 * kBorderPx + kCaptionPx) * frm.TwipsPerPixelY();
 }
 
-void frmCalibrate_Load(CForm& frm, int screenHeightTwips) {
+void frmCalibrate_Load(CForm& frm, const ScreenRect& workArea) {
     frm.SetCaption("Fan Calibration");
     CControl* list = frm.Find("lvwPWMTable");
     if (!list) {
@@ -38,7 +38,9 @@ void frmCalibrate_Load(CForm& frm, int screenHeightTwips) {
         for (const ListColumn& c : kColumns)
             list->AddColumn(c);
     }
-    frm.Move(0, 0, kCalibrateWidthTwips, screenHeightTwips - kCalibrateScreenMarginTwips);
+    // The whole window, frame and caption included, inside the work area, so
+    // that neither the screen's edge nor the taskbar covers a part of it.
+    frm.Move(workArea.left, workArea.top, kCalibrateWidthTwips, workArea.height);
     frmCalibrate_Resize(frm);
 }
 

@@ -189,6 +189,8 @@ void BuildVoltagePage(CBuilder& b) {
     CControl& swap =
         b.Add(ControlKind::UpDown, "updVoltSwap", -1, kPageRight - 17, top + 120, 17, 44);
     swap.SetRange(0, 1);
+    // Each step, up or down, shows the other page.
+    swap.SetWraps(true);
     swap.SetEnabled(false);
     swap.SetToolTip("Show the other voltages");
 }

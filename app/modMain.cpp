@@ -507,13 +507,15 @@ void CZazaApp::End_Proc() {
     for (CTimer* t : {&tmrGetFan, &tmrGetTemp, &tmrGetVoltage, &tmrShowWarning, &tmrSetFan,
                       &tmrMaintainSpeed, &tmrFinalProtect, &tmrUpdateCpuSpeed})
         t->SetEnabled(false);
+    // The fans first: removing the tray icon can wait on the shell for
+    // seconds, and the user's exit must not leave the fans slow meanwhile.
+    const bool allFull = ResetFanSpeed();
     if (hooked_) {
         shell_.UnhookWindowProc(*frmMain_);
         hooked_ = false;
     }
     TrayIcon_Remove();
     shell_.StopSound();
-    const bool allFull = ResetFanSpeed();
     // Only fans known to be at full let the guardian go without them.
     if (safety_) safety_->Disarm(allFull);
     Log("frmMain.End_Proc.End", 1);

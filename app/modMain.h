@@ -133,6 +133,9 @@ public:
     // The screen in twips, for centring the window.
     virtual int ScreenWidthTwips() const { return 1024 * 15; }
     virtual int ScreenHeightTwips() const { return 768 * 15; }
+    // The screen less the taskbar, in twips; the headless screen has none.
+    ScreenRect workArea{0, 0, 1024 * 15, 768 * 15};
+    virtual ScreenRect WorkAreaTwips() const { return workArea; }
     // A modal message box over the form (style: kMb... bits); the button the
     // user chose (kId...). Window events go on while it is open. The
     // headless one records the box and takes the next queued answer (Yes,

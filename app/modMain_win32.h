@@ -28,6 +28,7 @@ public:
                         std::string& path) override;
     int ScreenWidthTwips() const override { return backend_.ScreenWidthTwips(); }
     int ScreenHeightTwips() const override { return backend_.ScreenHeightTwips(); }
+    ScreenRect WorkAreaTwips() const override { return backend_.WorkAreaTwips(); }
     int MsgBox(CForm& owner, const std::string& text, const std::string& caption,
                int style) override;
     void Activate(CForm& frm) override;

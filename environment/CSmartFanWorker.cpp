@@ -293,10 +293,6 @@ int CSmartFanWorker::WriteTopStep() {
     return written == 1 ? 1 : 0;
 }
 
-int CSmartFanWorker::TopStepAtProcessEnd() {
-    return WriteTopStep();
-}
-
 uint32_t CSmartFanWorker::FanPin() const {
     const _ENVIRONMENTDATA_* r = block_.Parser ? block_.Parser->ReadEnvData() : nullptr;
     return r ? r->FanPin[block_.FanIndex - 1] : 0;
@@ -334,12 +330,14 @@ void CSmartFanWorker::Run() {
     }
     if (abandoned) {
         // Nobody waits for this worker: its own last round is over, so the
-        // top step it writes now stays.
+        // top step it writes now stays. The write comes first: the log may
+        // have to wait for the unload to finish, after which the program
+        // may end at once.
+        WriteTopStep();
         try {
             Log(kSmartFanKilled);
         } catch (...) {
         }
-        WriteTopStep();
     }
     Unref();
     if (abandoned && last) last(context);

@@ -1,7 +1,9 @@
 // The smart fan worker: a thread that drives one fan through the five duty
 // steps of its step table by the source temperature, its rise and fall and
 // the CPU load, one round per interval. The motherboard object starts one per
-// fan in smart mode and owns it.
+// fan in smart mode and owns it. The thread is detached and keeps the
+// library loaded while it runs, so that a worker may also be given up
+// (Abandon) and end by itself after its owner is gone.
 //
 // The decision of a round is a pure function of the parameter block, the
 // step, the previous and present temperatures and the CPU samples
@@ -157,16 +159,13 @@ public:
     // and the record must live until last is called.
     static void Abandon(CSmartFanWorker* worker, void (*last)(void*), void* context);
 
-    // Sets the fan to its top step as a process ends: no thread is left to
-    // stop, nothing is allocated, nothing is logged.
-    int TopStepAtProcessEnd();
-
     const _SMARTFANPARAM_& Block() const { return block_; }
     CSmartFanServices& Services() { return services_; }
     // The remembered step (the one last written below Max).
     int Step() const { return step_.load(); }
     // The fan's top step, written again a few times when the bus is busy;
-    // 1 when written.
+    // 1 when written. Allocates nothing and logs nothing, so it also serves
+    // as a process ends.
     int WriteTopStep();
     // Worker threads of the process that have not yet left the worker's
     // code (a given-up worker counts until it is gone).

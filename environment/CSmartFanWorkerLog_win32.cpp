@@ -11,9 +11,9 @@
 
 #include <cctype>
 #include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <deque>
-#include <condition_variable>
 #include <mutex>
 
 namespace {

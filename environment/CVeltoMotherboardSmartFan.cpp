@@ -133,7 +133,7 @@ int CVeltoMotherboard::TopStepsAtProcessEnd() {
     buslock::EnterProcessEnd();
     int failed = 0;
     for (CSmartFanWorker* w : m_smartFan)
-        if (w && w->TopStepAtProcessEnd() != 1) ++failed;
+        if (w && w->WriteTopStep() != 1) ++failed;
     return failed;
 }
 

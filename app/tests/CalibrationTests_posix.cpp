@@ -7,6 +7,7 @@
 // board time in a fraction of a second. The duties are read back from the
 // chip's port trace: what the silicon received, in order.
 #include "app/Calibration.h"
+#include "app/Discovery.h"
 #include "app/FanControl.h"
 #include "app/frmCalibrate.h"
 #include "app/tests/StartupFixture.h"
@@ -187,6 +188,8 @@ TEST_F(CalibrationTest, CompletedRunMeasuresTheSweepsAndStoresWhatTheFanHas) {
             ASSERT_GE(table.DownRPM[d], table.DownRPM[d - 1]) << d;
         ASSERT_GE(fan.MinPWM, 1);
         EXPECT_EQ(table.DownRPM[fan.MinPWM - 1], 0);
+        // What a run stores is taken back by the next start.
+        EXPECT_TRUE(StoredTableUsable(table.DownRPM, fan.FullSpeed));
 
         const int n = c->slot + 1;
         for (int d = 0; d <= c->maxPwm; ++d)
@@ -577,7 +580,7 @@ TEST_F(CalibrationTest, TableWindowIsPlacedAndItsListLaidOut) {
     CForm& frm = app.Calibration().frmCalibrate();
     EXPECT_EQ(frm.Left(), 0);
     EXPECT_EQ(frm.Top(), 0);
-    EXPECT_EQ(frm.Height(), shell_.ScreenHeightTwips() - 500);
+    EXPECT_EQ(frm.Height(), shell_.WorkAreaTwips().height);
     CControl& list = frm("lvwPWMTable");
     EXPECT_EQ(list.Left(), 0);
     EXPECT_EQ(list.Top(), 0);
@@ -595,6 +598,39 @@ TEST_F(CalibrationTest, TableWindowIsPlacedAndItsListLaidOut) {
         EXPECT_EQ(list.Columns()[k].caption, expected[k].first);
         EXPECT_EQ(list.Columns()[k].align, expected[k].second);
         EXPECT_EQ(list.Columns()[k].width, widths[k]);
+    }
+}
+
+} // namespace
+
+namespace {
+
+// The table window stands at the work area's top-left corner and is as high
+// as the work area, whatever the screen: a taskbar at the top or the bottom
+// covers none of it, and its list fits inside it (the list scrolls).
+TEST_F(ZazaTest, TableWindowFitsTheWorkArea) {
+    struct Case {
+        const char* what;
+        ScreenRect area;
+    } const cases[] = {
+        {"1024 x 768, taskbar at the bottom", {0, 0, 1024 * 15, 738 * 15}},
+        {"1024 x 768, taskbar at the top", {0, 30 * 15, 1024 * 15, 738 * 15}},
+        {"800 x 600", {0, 0, 800 * 15, 570 * 15}},
+        {"taskbar on the left", {60 * 15, 0, 964 * 15, 768 * 15}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        shell_.workArea = c.area;
+        CZazaApp& app = NewApp();
+        ASSERT_TRUE(app.Form_Load());
+        const CForm& frm = app.Calibration().frmCalibrate();
+        EXPECT_EQ(frm.Left(), c.area.left);
+        EXPECT_EQ(frm.Top(), c.area.top);
+        EXPECT_EQ(frm.Top() + frm.Height(), c.area.top + c.area.height);
+        const CControl& list = app.Calibration().frmCalibrate()("lvwPWMTable");
+        EXPECT_GT(list.Height(), 0);
+        EXPECT_LE(list.Top() + list.Height(), InnerHeightTwips(frm));
+        EXPECT_LE(list.Left() + list.Width(), InnerWidthTwips(frm));
     }
 }
 

@@ -149,6 +149,66 @@ protected:
     CEventLoop loop_{clock_};
 };
 
+// A clock that waits for real (as the system's does) and a pump whose waits
+// let the time pass: what the main loop asks of the system at idle.
+class CWaitingClock : public IClock {
+public:
+    uint64_t now = 0;
+    uint64_t Now() const override { return now; }
+    void Sleep(uint32_t ms) override { now += ms; }
+};
+class CCountingPump : public IMessagePump {
+public:
+    explicit CCountingPump(CWaitingClock& c) : clock(c) {}
+    CWaitingClock& clock;
+    std::vector<uint32_t> waits;
+    bool PumpPending() override { return true; }
+    void WaitForMessage(uint32_t ms) override {
+        waits.push_back(ms);
+        clock.now += ms;
+    }
+};
+
+// At idle the main loop wakes only when a timer falls due: one wait per due
+// time, each lasting until then, not a wake every few tens of milliseconds.
+TEST(LoopIdle, MainLoopWaitsForTheNextDueTimer) {
+    CWaitingClock clock;
+    CCountingPump pump(clock);
+    CEventLoop loop(clock, &pump);
+    CTimer fan(loop, "tmrGetFan"), temp(loop, "tmrGetTemp");
+    int ticks = 0;
+    fan.Tick = [&] {
+        if (++ticks == 10) loop.Quit();
+    };
+    fan.SetInterval(500);
+    temp.SetInterval(1000);
+    fan.SetEnabled(true);
+    temp.SetEnabled(true);
+    loop.Run();
+    EXPECT_EQ(clock.now, 5000u);
+    EXPECT_EQ(pump.waits.size(), 10u);
+    for (uint32_t w : pump.waits)
+        EXPECT_EQ(w, 500u);
+    // With no timer at all it waits for a message alone, in long spans.
+    CEventLoop idle(clock, &pump);
+    pump.waits.clear();
+    idle.Post([&] {});
+    idle.RunFor(CEventLoop::kIdleSpanMs);
+    EXPECT_EQ(pump.waits, (std::vector<uint32_t>{CEventLoop::kIdleSpanMs}));
+    EXPECT_EQ(idle.UntilNextDue(7), 7u) << "no timer";
+}
+
+// A modal window's loop ends with the window, not at the end of its span.
+TEST_F(LoopTest, RunForEndsAsSoonAsItsConditionHolds) {
+    CTimer t(loop_, "t");
+    bool closed = false;
+    t.Tick = [&] { closed = true; };
+    t.SetInterval(300);
+    t.SetEnabled(true);
+    loop_.RunFor(60000, [&] { return closed; });
+    EXPECT_EQ(clock_.Now(), 300u);
+}
+
 TEST_F(LoopTest, TimersFireOnTheirPeriodsInDueOrder) {
     CTimer fan(loop_, "tmrGetFan"), temp(loop_, "tmrGetTemp");
     std::vector<std::pair<std::string, uint64_t>> log;

@@ -108,3 +108,40 @@ TEST_F(ZazaTest, AltF4TheCloseRequestAndTheExitButtonEndThroughEndProc) {
 }
 
 } // namespace
+
+namespace {
+
+// A shell whose tray and sound steps look at the board: by the time the exit
+// reaches them (the shell may keep the tray removal waiting for seconds),
+// every fan must already be at full.
+class CWatchingShell : public zaza::IAppShell {
+public:
+    std::function<double()> slowest;
+    std::vector<double> seen;
+    void TrayIconDelete(zaza::CForm& f, int id) override {
+        seen.push_back(slowest());
+        IAppShell::TrayIconDelete(f, id);
+    }
+    void UnhookWindowProc(zaza::CForm& f) override {
+        seen.push_back(slowest());
+        IAppShell::UnhookWindowProc(f);
+    }
+};
+
+TEST_F(ZazaTest, EndProcSetsTheFansToFullBeforeTheTrayAndTheWindowHook) {
+    CWatchingShell shell;
+    shell.slowest = [this] { return std::min({Drive(0), Drive(1), Drive(2)}); };
+    loop_ = std::make_unique<zaza::CEventLoop>(clock_);
+    app_ = std::make_unique<zaza::CZazaApp>(backend_, *loop_, shell, Dir() + "/none");
+    ASSERT_TRUE(app_->Form_Load());
+    for (int16_t n = 1; n <= 3; ++n)
+        quarn::veHwMonSetFanSpeed(n, 0x30);
+    ASSERT_LT(shell.slowest(), 0.5);
+    app_->End_Proc();
+    ASSERT_EQ(shell.seen.size(), 2u);
+    for (double d : shell.seen)
+        EXPECT_DOUBLE_EQ(d, 1.0);
+    app_.reset();
+}
+
+} // namespace

@@ -358,6 +358,31 @@ TEST_F(WarningsTest, VoltageLimitsInMillivoltsFollowEachOtherAndTheGraph) {
               Format(hi.Value() / 1000.0, 2));
 }
 
+// The mouse over a voltage graph: its tip gives the current reading, the
+// core voltage to the millivolt and the others to the hundredth.
+TEST_F(WarningsTest, VoltageGraphTipShowsTheCurrentReading) {
+    CZazaApp& app = Loaded();
+    CForm& frm = app.frmMain();
+    AppTables& t = app.Tables();
+    ASSERT_GT(t.VoltInfo.size(), 1u);
+    // The first reading stands for the processor's core, by its chip label.
+    t.VoltInfo[0].ChipLabel = "CPUVCORE";
+    t.VoltInfo[1].ChipLabel = "VIN1";
+    bool sawCore = false;
+    for (size_t row = 0; row < t.VoltInfo.size() && row < 8; ++row) {
+        VoltInfoEntry& e = t.VoltInfo[row];
+        e.Value = 1.23456f;
+        CControl& graph = frm("picVoltWaveForm", static_cast<int>(row));
+        graph.DoMouse(1, MouseEvent{});
+        const bool core = e.ChipLabel == "VCORE" || e.ChipLabel == "CPUVCORE";
+        sawCore |= core;
+        EXPECT_EQ(graph.ToolTip(),
+                  "Current " + e.Label + " Voltage: " + (core ? "1.235" : "1.23") + "V")
+            << e.ChipLabel;
+    }
+    EXPECT_TRUE(sawCore);
+}
+
 TEST_F(WarningsTest, VoltagePageSwitchTogglesThePages) {
     CZazaApp& app = Loaded();
     CForm& frm = app.frmMain();
@@ -366,12 +391,13 @@ TEST_F(WarningsTest, VoltagePageSwitchTogglesThePages) {
     ASSERT_TRUE(swap.Enabled());
     EXPECT_TRUE(frm("fraVoltage", 0).Visible());
     EXPECT_FALSE(frm("fraVoltage", 1).Visible());
-    swap.Step(+1);
-    EXPECT_FALSE(frm("fraVoltage", 0).Visible());
-    EXPECT_TRUE(frm("fraVoltage", 1).Visible());
-    swap.Step(-1);
-    EXPECT_TRUE(frm("fraVoltage", 0).Visible());
-    EXPECT_FALSE(frm("fraVoltage", 1).Visible());
+    // Either arrow shows the other page, from the start and every time.
+    for (int direction : {-1, -1, +1, +1, -1, +1}) {
+        const bool firstShown = frm("fraVoltage", 0).Visible();
+        swap.Step(direction);
+        EXPECT_NE(frm("fraVoltage", 0).Visible(), firstShown) << direction;
+        EXPECT_EQ(frm("fraVoltage", 1).Visible(), firstShown) << direction;
+    }
 }
 
 TEST_F(WarningsTest, DebugModeLogsEveryLimitChange) {

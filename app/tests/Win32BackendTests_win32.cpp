@@ -109,6 +109,7 @@ TEST_F(Win32BackendTest, UserActionsComeBackAsEvents) {
     SendMessageA(H(tab), TCM_SETCURSEL, 1, 0); // the user picks the disabled tab
     NMHDR sel{H(tab), 0, static_cast<UINT>(TCN_SELCHANGE)};
     SendMessageA(static_cast<HWND>(form_->native), WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&sel));
+    backend_.PumpPending();
     EXPECT_EQ(tab.SelectedTab(), 0);
     EXPECT_EQ(SendMessageA(H(tab), TCM_GETCURSEL, 0, 0), 0);
 }
@@ -269,6 +270,38 @@ TEST_F(Win32BackendTest, OneClickOnASpinArrowIsOneStep) {
     loop.RunFor(1500);
     EXPECT_EQ(upd.Value(), 13260);
     EXPECT_EQ(SendMessageA(h, UDM_GETPOS32, 0, 0), 13260);
+}
+
+} // namespace
+
+namespace {
+
+// One click on a tab selects it, also when the page switch lets window
+// events run (a page prepared on its first opening does).
+TEST_F(Win32BackendTest, OneClickOnATabSelectsIt) {
+    CSystemClock clock;
+    CEventLoop loop(clock, &backend_);
+    CControl& tab = form_->Add(ControlKind::TabStrip, "SSTab1");
+    tab.Move(0, 0, 400 * form_->TwipsPerPixelX(), 200 * form_->TwipsPerPixelY());
+    tab.SetTabs({"Monitor", "Voltage", "Fan Control", "Options", "Information"});
+    std::vector<int> clicked;
+    tab.Click = [&] {
+        clicked.push_back(tab.SelectedTab());
+        loop.DoEvents();
+    };
+    HWND h = H(tab);
+    for (int wanted : {2, 4, 1}) {
+        RECT r{};
+        ASSERT_TRUE(SendMessageA(h, TCM_GETITEMRECT, static_cast<WPARAM>(wanted),
+                                 reinterpret_cast<LPARAM>(&r)));
+        const LPARAM at = MAKELPARAM((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+        PostMessageA(h, WM_LBUTTONDOWN, MK_LBUTTON, at);
+        PostMessageA(h, WM_LBUTTONUP, 0, at);
+        loop.RunFor(300);
+        EXPECT_EQ(tab.SelectedTab(), wanted);
+        EXPECT_EQ(SendMessageA(h, TCM_GETCURSEL, 0, 0), wanted);
+    }
+    EXPECT_EQ(clicked, (std::vector<int>{2, 4, 1}));
 }
 
 } // namespace

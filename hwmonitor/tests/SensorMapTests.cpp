@@ -110,7 +110,6 @@ TEST_P(SensorMap, EveryIdentifierReadsItsRegister) {
 constexpr double k16 = 0.016, k5V = 0.02689075630252101, k12V = 0.060836501901140684,
                  k5Vsb = 0.024242424242424242, kThfVsb = 0.02666666666666667;
 
-
 // Sub-zero readings: the whole-degree register is two's complement, with
 // the half-degree bit added on chips that have one.
 TEST_P(SensorMap, TemperaturesBelowZeroReadNegative) {
@@ -122,8 +121,8 @@ TEST_P(SensorMap, TemperaturesBelowZeroReadNegative) {
         bool halfBit;
         double celsius, celsiusNoHalf;
     } const cases[] = {
-        {0x00, false, 0.0, 0.0},     {0x7F, true, 127.5, 127.0}, {0xF6, false, -10.0, -10.0},
-        {0xF6, true, -9.5, -10.0},   {0xFF, true, -0.5, -1.0},   {0xFF, false, -1.0, -1.0},
+        {0x00, false, 0.0, 0.0},       {0x7F, true, 127.5, 127.0},  {0xF6, false, -10.0, -10.0},
+        {0xF6, true, -9.5, -10.0},     {0xFF, true, -0.5, -1.0},    {0xFF, false, -1.0, -1.0},
         {0x80, false, -128.0, -128.0}, {0xD8, false, -40.0, -40.0},
     };
     for (const Row& r : m.rows) {

@@ -18,7 +18,10 @@
 //   click CONTROL [X Y]         a left click
 //   drag CONTROL X1 Y1 X2 Y2    presses at X1 Y1, moves to X2 Y2, releases
 //   tab CONTROL INDEX           clicks the tab INDEX of a tab strip
-//   spin CONTROL up|down [N]    clicks an up-down control's arrow N times
+//   spin CONTROL up|down [N [together]]
+//                               clicks an up-down control's arrow N times
+//                               (together: press and release in one input
+//                               call, as a scripted click)
 //   choose CONTROL INDEX        opens a drop-down list and picks entry INDEX
 //   keys KEY...                 types keys to the focused window: letters,
 //                               digits, return, escape, tab, space, up, down,
@@ -37,6 +40,9 @@
 //   outputs NAME                one line "fanN output R rpm S" per chip fan:
 //                               the duty register (0-255) and the speed,
 //                               then "tempN C" per temperature channel
+// With ZAZA_FULL_WITHIN=MS in the environment, a command is followed by a
+// watch of the board until every fan is at full drive ("full after
+// N ms", counted from the command's first input); status 3 beyond MS.
 // The fans' safety beyond the program's life:
 //   kill TITLE                  ends the window's process at once (as the
 //                               task manager does)
@@ -102,6 +108,24 @@
 
 namespace {
 
+// The tick of the command's first input to a window (ZAZA_FULL_WITHIN).
+DWORD g_actionTick = 0;
+// While the board is watched, messages that the window handles for a while
+// (the session's end) are sent from a thread of their own.
+bool g_sendAsync = false;
+HANDLE g_pending = nullptr;
+
+// The session's end as the system tells a window of it.
+DWORD WINAPI EndSession(LPVOID window) {
+    HWND w = static_cast<HWND>(window);
+    SendMessageA(w, WM_QUERYENDSESSION, 0, 0);
+    SendMessageA(w, WM_ENDSESSION, TRUE, 0);
+    return 0;
+}
+void MarkAction() {
+    if (!g_actionTick) g_actionTick = GetTickCount();
+}
+
 HWND Find(const char* title) {
     HWND h = FindWindowA(nullptr, title);
     return h && IsWindowVisible(h) ? h : nullptr;
@@ -162,6 +186,7 @@ void Input(DWORD flags, POINT p) {
     in.mi.dx = static_cast<LONG>((p.x * 65535.0 + (w - 1) / 2) / (w - 1));
     in.mi.dy = static_cast<LONG>((p.y * 65535.0 + (h - 1) / 2) / (h - 1));
     in.mi.dwFlags = flags | MOUSEEVENTF_ABSOLUTE | MOUSEEVENTF_MOVE;
+    MarkAction();
     SendInput(1, &in, sizeof in);
     Sleep(60);
 }
@@ -180,7 +205,9 @@ void Front(HWND h) {
     }
 }
 
-bool Click(HWND h, POINT p) {
+// A left click; `together` sends the press and the release in one input
+// call, as a scripted click arrives.
+bool Click(HWND h, POINT p, bool together = false) {
     if (!OnScreen(p)) {
         std::fprintf(stderr, "the point (%ld, %ld) is off the screen (a hidden page?)\n", p.x,
                      p.y);
@@ -188,6 +215,22 @@ bool Click(HWND h, POINT p) {
     }
     Front(h);
     Input(0, p);
+    if (together) {
+        INPUT in[2];
+        std::memset(in, 0, sizeof in);
+        const int w = GetSystemMetrics(SM_CXSCREEN), hh = GetSystemMetrics(SM_CYSCREEN);
+        for (int k = 0; k < 2; ++k) {
+            in[k].type = INPUT_MOUSE;
+            in[k].mi.dx = static_cast<LONG>((p.x * 65535.0 + (w - 1) / 2) / (w - 1));
+            in[k].mi.dy = static_cast<LONG>((p.y * 65535.0 + (hh - 1) / 2) / (hh - 1));
+            in[k].mi.dwFlags = (k == 0 ? MOUSEEVENTF_LEFTDOWN : MOUSEEVENTF_LEFTUP) |
+                               MOUSEEVENTF_ABSOLUTE | MOUSEEVENTF_MOVE;
+        }
+        MarkAction();
+        SendInput(2, in, sizeof in[0]);
+        Sleep(GetDoubleClickTime() + 100);
+        return true;
+    }
     Input(MOUSEEVENTF_LEFTDOWN, p);
     Input(MOUSEEVENTF_LEFTUP, p);
     Sleep(150);
@@ -217,6 +260,7 @@ void Key(WORD vk, bool up) {
     in.ki.wVk = vk;
     in.ki.wScan = static_cast<WORD>(MapVirtualKeyA(vk, 0));
     in.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
+    MarkAction();
     SendInput(1, &in, sizeof in);
     Sleep(50);
 }
@@ -566,6 +610,7 @@ void ClickAt(HWND window, POINT client) {
         in.mi.dx = client.x * 65535 / w;
         in.mi.dy = client.y * 65535 / h;
         in.mi.dwFlags = flags | MOUSEEVENTF_ABSOLUTE | MOUSEEVENTF_MOVE;
+        MarkAction();
         SendInput(1, &in, sizeof in);
         Sleep(100);
     }
@@ -668,7 +713,49 @@ int Usage() {
 
 } // namespace
 
+int Command(int argc, char** argv);
+
+// With ZAZA_FULL_WITHIN=MS set, a command that succeeded is followed by a
+// watch of the board (QUARN_SIM_BOARD, else the default one): "full after N ms" once every fan is at full
+// drive, counted from the command's first input to a window (or its start);
+// status 3 when that took more than MS, or did not happen within 5 s.
 int main(int argc, char** argv) {
+    const char* within = std::getenv("ZAZA_FULL_WITHIN");
+    if (!within) return Command(argc, argv);
+    // The board is at hand before the command, so that the watch starts at
+    // once after it.
+    const char* board = std::getenv("QUARN_SIM_BOARD");
+    auto machine = Board(board && *board ? board : "default");
+    if (!machine) return 1;
+    g_sendAsync = true;
+    const DWORD start = GetTickCount();
+    const int rc = Command(argc, argv);
+    if (rc != 0) return rc;
+    struct Join {
+        ~Join() {
+            if (g_pending) WaitForSingleObject(g_pending, 30000);
+        }
+    } join;
+    const DWORD from = g_actionTick ? g_actionTick : start;
+    for (;;) {
+        machine->HwMonitor()->Step();
+        bool full = true;
+        for (int fan = 0; fan < 3; ++fan)
+            full = full && machine->HwMonitor()->FanDrive(fan) >= 0.99995;
+        const DWORD elapsed = GetTickCount() - from;
+        if (full) {
+            std::printf("full after %lu ms\n", static_cast<unsigned long>(elapsed));
+            return elapsed <= static_cast<DWORD>(std::atoi(within)) ? 0 : 3;
+        }
+        if (elapsed > 5000) {
+            std::printf("not full after %lu ms\n", static_cast<unsigned long>(elapsed));
+            return 3;
+        }
+        Sleep(5);
+    }
+}
+
+int Command(int argc, char** argv) {
     if (argc < 2) return Usage();
     const std::string what = argv[1];
     auto arg = [&](int i) -> const char* { return i < argc ? argv[i] : nullptr; };
@@ -717,8 +804,12 @@ int main(int argc, char** argv) {
     if (what == "endsession") {
         HWND h = Find(argv[2]);
         if (!h) return 1;
-        SendMessageA(h, WM_QUERYENDSESSION, 0, 0);
-        SendMessageA(h, WM_ENDSESSION, TRUE, 0);
+        MarkAction();
+        if (g_sendAsync) {
+            g_pending = CreateThread(nullptr, 0, EndSession, h, 0, nullptr);
+            return g_pending ? 0 : 1;
+        }
+        EndSession(h);
         return 0;
     }
     if (what == "answer") {
@@ -914,8 +1005,14 @@ int main(int argc, char** argv) {
         if (argc < 4) return Usage();
         const bool up = std::strcmp(argv[3], "up") == 0;
         const int n = argc > 4 ? std::atoi(argv[4]) : 1;
+        const bool together = argc > 5 && std::strcmp(argv[5], "together") == 0;
         for (int i = 0; i < n; ++i) {
-            if (!Click(h, At(h, "50%", up ? "25%" : "75%"))) return 1;
+            const POINT p = At(h, "50%", up ? "25%" : "75%");
+            if (together) {
+                if (!Click(h, p, true)) return 1;
+                continue;
+            }
+            if (!Click(h, p)) return 1;
             // Apart by more than a double click's time.
             Sleep(GetDoubleClickTime() + 100);
         }

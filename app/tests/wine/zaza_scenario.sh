@@ -222,22 +222,30 @@ wait_zaza_end() {
     rc=$?
 }
 
-# end_zaza HOW: alt-f4, endsession or exit-button, then the end.
+# end_zaza HOW: alt-f4, endsession or exit-button, then the end. Every fan
+# is at full within 0.5 s of the user's action.
 end_zaza() {
+    local out
     case $1 in
-    alt-f4) helper alt-f4 "$title" || fail "no window for Alt+F4" ;;
-    endsession) helper endsession "$title" || fail "no window for the log-off" ;;
-    exit-button) helper click "imgBall#2" || fail "cannot click the exit button" ;;
+    alt-f4) out=$(ZAZA_FULL_WITHIN=500 helper alt-f4 "$title") ;;
+    endsession) out=$(ZAZA_FULL_WITHIN=500 helper endsession "$title") ;;
+    exit-button) out=$(ZAZA_FULL_WITHIN=500 helper click "imgBall#2") ;;
+    esac
+    case $? in
+    0) echo "$1: fans $out" ;;
+    3) fail "$1: the fans were not at full within 0.5 s: $out" ;;
+    *) fail "$1: no window to end: $out" ;;
     esac
     wait_zaza_end
     [ "$rc" -eq 0 ] || fail "Zaza.exe ended with status $rc"
 }
 
-# A calibration table for the seeded fans: sixteen steps of the chip's
-# drive, standing below the third.
+# calibration_table [TOP]: a calibration table for the seeded fans, sixteen
+# steps of the chip's drive, standing below the third, reaching 1.05 x TOP
+# rpm (default 3500) at full drive.
 calibration_table() {
-    awk 'BEGIN { for (d = 0; d < 256; ++d) { s = int(d / 16)
-                 print d, (s >= 3 ? int(3500 * s / 15 * 1.05 + 0.5) : 0) } }' >"$work/table.txt"
+    awk -v top="${1:-3500}" 'BEGIN { for (d = 0; d < 256; ++d) { s = int(d / 16)
+                 print d, (s >= 3 ? int(top * s / 15 * 1.05 + 0.5) : 0) } }' >"$work/table.txt"
 }
 # The highest duty whose calibrated speed does not pass RPM.
 duty_for() { awk -v rpm="$1" '$2 <= rpm { best = $1 } END { print best + 0 }' "$work/table.txt"; }
@@ -261,9 +269,13 @@ calibrated_fan() {
     echo "FAN\\FAN${1}_SimpleSpeed=$2"
     awk -v n="$1" '{ printf "FAN%s PWM Table\\%03d=%s\n", n, $1, $2 }' "$work/table.txt"
 }
-held_rpm=2500
+# Within every fan's full speed (the slowest turns 2000 rpm at full): the
+# window's hand sets no target above it.
+held_rpm=1900
 seed_held_fans() {
-    calibration_table
+    # One table for all three fans: the slowest (2000 rpm at full) cannot
+    # have measured more than 1.5 times that, or its table is no sweep of it.
+    calibration_table 2800
     {
         board_settings
         for n in 1 2 3; do
@@ -579,6 +591,56 @@ overheat_scenario() {
     expect_no_messages
 }
 
+# shows_now CONTROL FIELD VALUE: the control shows that within two seconds.
+shows_now() {
+    local got
+    for _ in 1 2 3 4 5; do
+        got=$(field "$1" "$2")
+        [ "$got" = "$3" ] && return 0
+        sleep 0.4
+    done
+    fail "$1 shows $2 '$got', expected '$3'"
+}
+
+# The window's own controls, one click at a time: the fan-control tab right
+# after the start (its calibration notice then shows, and is closed), ten
+# clicks on a voltage limit's up arrow are ten steps and stay ten, either
+# arrow of the voltage page switch shows the other page, and after the
+# arrows one click on the information tab selects it.
+interface_steps() {
+    local before after
+    helper tab SSTab1 2 || fail "cannot click the fan-control tab"
+    shows_now SSTab1 selected 2
+    if helper wait Notice 10; then
+        helper click Notice OK 0 || fail "cannot close the calibration notice"
+        helper gone Notice 10 || fail "the calibration notice stayed"
+    fi
+    helper tab SSTab1 1 || fail "cannot click the voltage tab"
+    shows_now SSTab1 selected 1
+    before=$(field "lblVoltHiLimit#3" text)
+    helper spin "updVoltHiLimit#3" up 10 together || fail "cannot step the voltage limit"
+    # Long enough for an arrow left repeating to run away.
+    sleep 2
+    after=$(field "lblVoltHiLimit#3" text)
+    awk -v a="$before" -v b="$after" 'BEGIN { d = b - a; exit !(a != "" && d > 0.095 && d < 0.105) }' ||
+        fail "ten clicks moved the voltage limit from $before to $after"
+    dump_settings interface.txt
+    same_number "$(setting interface.txt 'VOLTAGE\VOLTAGE4_HiLimit')" "$after" ||
+        fail "VOLTAGE4_HiLimit is '$(setting interface.txt 'VOLTAGE\VOLTAGE4_HiLimit')', the window shows $after"
+    if [ "$(field updVoltSwap enabled)" = 1 ]; then
+        shows_now "fraVoltage#0" visible 1
+        for page in 1 0 1 0; do
+            helper spin updVoltSwap "$([ "$page" = 1 ] && echo down || echo up)" ||
+                fail "cannot click the voltage page switch"
+            shows_now "fraVoltage#$page" visible 1
+        done
+        helper spin updVoltSwap down || fail "cannot click the voltage page switch"
+        shows_now "fraVoltage#1" visible 1
+    fi
+    helper tab SSTab1 4 || fail "cannot click the information tab"
+    shows_now SSTab1 selected 4
+}
+
 options_steps() {
     local expected='REG_SZ C:\Program Files\Velto\Zaza\Zaza.EXE'
     local value
@@ -639,6 +701,7 @@ fault | fault-thread | fault-terminate | kill | resume)
 options)
     start_zaza
     shot screen && cp "$work/screen.png" "$root/zaza-$scenario.png"
+    interface_steps
     options_steps
     end_zaza alt-f4
     expect_full

@@ -10,6 +10,8 @@
 //   UnloadClient free MS          smart mode, MS milliseconds, FreeLibrary
 //   UnloadClient free-after-log   smart mode, FreeLibrary once the first
 //                                 round's last line reached the log list
+//   UnloadClient free-then-exit   smart mode, FreeLibrary, and the process
+//                                 ends at once
 //   UnloadClient exit FILE        smart mode, 1.5 s, then the process ends
 //                                 from main with both workers running; the
 //                                 moment goes to FILE (ms since 1970)
@@ -62,9 +64,9 @@ void Pump(DWORD ms) {
 }
 
 bool MakeLogWindow() {
-    HWND window = CreateWindowExA(0, "STATIC", "Unload client", WS_OVERLAPPEDWINDOW | WS_VISIBLE,
-                                  0, 0, 400, 300, nullptr, nullptr, GetModuleHandleA(nullptr),
-                                  nullptr);
+    HWND window =
+        CreateWindowExA(0, "STATIC", "Unload client", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 400,
+                        300, nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
     if (!window) return false;
     g_list = CreateWindowExA(0, "LISTBOX", "", WS_CHILD | WS_VISIBLE, 0, 0, 400, 300, window,
                              reinterpret_cast<HMENU>(1), GetModuleHandleA(nullptr), nullptr);
@@ -91,7 +93,8 @@ int EnterSmartMode() {
     }
     EnterFn enter = Bind<EnterFn>("veHwMonFanSmartModeEnter");
     if (!enter) return 3;
-    if (enter(1, 1, 30.0, 80.0, 2, &kFan1, 2, 3) != 1 || enter(2, 2, 30.0, 80.0, 2, &kFan2, 2, 3) != 1) {
+    if (enter(1, 1, 30.0, 80.0, 2, &kFan1, 2, 3) != 1 ||
+        enter(2, 2, 30.0, 80.0, 2, &kFan2, 2, 3) != 1) {
         std::fprintf(stderr, "smart mode refused\n");
         return 4;
     }
@@ -189,6 +192,13 @@ int main(int argc, char** argv) {
     if (what == "free" && argc == 3) {
         Pump(static_cast<DWORD>(std::atoi(argv[2])));
         return FreeAndCheck();
+    }
+    if (what == "free-then-exit") {
+        // The process ends at once after the unload, before the workers
+        // that were told to stop may have run again.
+        Pump(500);
+        FreeLibrary(g_dll);
+        return 0;
     }
     if (what == "free-after-log") {
         // The first round ends with its separator; the worker then waits its
