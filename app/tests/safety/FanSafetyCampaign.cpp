@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <vector>
@@ -96,7 +97,8 @@ int main(int argc, char** argv) {
             std::fflush(stdout);
             const Case small = Shrink(c, o.rule, shrinkBudget);
             const Outcome again = RunCase(small);
-            std::system(("mkdir -p '" + out + "'").c_str());
+            std::error_code ec;
+            std::filesystem::create_directories(out, ec);
             const std::string base = out + "/" + std::to_string(o.rule) + "-" + std::to_string(seed) +
                                      "-" + std::to_string(cases);
             const std::vector<uint8_t> bytes = Encode(small);

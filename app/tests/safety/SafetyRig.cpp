@@ -25,6 +25,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -467,6 +468,7 @@ private:
     const Case& c_;
     Outcome out_;
     std::string dir_;
+    std::string path_;
     CRigOs os_;
     std::unique_ptr<os::ScopedOs> scopedOs_;
     std::unique_ptr<sim::CSimMachine> machine_;
@@ -512,8 +514,12 @@ bool CRig::Setup(std::string& error) {
         return false;
     }
     dir_ = d;
+    // Start-up puts the common folder in front of the search path; every
+    // case gets the path it started with.
+    if (const char* p = std::getenv("PATH")) path_ = p;
     const std::string common = dir_ + "/Velto/Common/";
-    std::system(("mkdir -p '" + common + "'").c_str());
+    std::error_code ec;
+    std::filesystem::create_directories(common, ec);
     for (const char* f : {"QuarnEnv.ini", "QuarnEnvA.dll", "QuarnA.dll", "QuarnHwA.dll"})
         std::ofstream(common + f) << "x";
     os_.programFiles = dir_;
@@ -617,7 +623,11 @@ void CRig::Teardown() {
     scopedOs_.reset();
     probe_.reset();
     machine_.reset();
-    if (!dir_.empty()) std::system(("rm -rf '" + dir_ + "'").c_str());
+    if (!dir_.empty()) {
+        std::error_code ec;
+        std::filesystem::remove_all(dir_, ec);
+        setenv("PATH", path_.c_str(), 1);
+    }
     dir_.clear();
 }
 
