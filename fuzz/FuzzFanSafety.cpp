@@ -7,8 +7,16 @@
 
 #include <string>
 
+namespace {
+// 40 s of board time after the start-ups at most, so that an input runs in
+// seconds under the sanitizers (the long runs are the seeded test's and the
+// campaign's, which also replay the kept cases whole).
+constexpr uint8_t kMaxLength = 5;
+} // namespace
+
 int FuzzFanSafety(const uint8_t* data, size_t size) {
-    const fansafety::Case c = fansafety::Decode(data, size);
+    fansafety::Case c = fansafety::Decode(data, size);
+    if (c.length > kMaxLength) c.length = kMaxLength;
     const fansafety::Outcome o = fansafety::RunCase(c);
     const std::string what = "fan safety rule " + std::to_string(o.rule) + " at tick " +
                              std::to_string(o.tick) + ": " + o.message + "\n" +

@@ -12,7 +12,10 @@
 #   fuzz/run.sh                  every target, FUZZ_SECONDS each (15)
 #   fuzz/run.sh perfdata         one target
 #
-# FUZZ_BUILD_DIR sets the build folder, JOBS the parallel build jobs. New
+# FUZZ_BUILD_DIR sets the build folder, JOBS the parallel build jobs,
+# FUZZ_TIMEOUT the seconds an input may take (10), FUZZ_TIMEOUT_FANSAFETY
+# the same for the fan-safety target, which runs the whole window program
+# per input (60). New
 # inputs the fuzzer finds go to a scratch folder in the build folder, never
 # into the committed corpora; a failing input is saved as
 # build/fuzz/findings/<target>/crash-..., to be fixed and then kept in
@@ -63,15 +66,19 @@ for t in "${targets[@]}"; do
     mkdir -p "$scratch" "$findings"
     kept=("$seeds")
     [ -d "$regressions" ] && kept+=("$regressions")
+    # The fan-safety target runs the whole window program per input: it
+    # gets longer than the parsers.
+    t_timeout=$timeout_s
+    [ "$t" = fansafety ] && t_timeout=${FUZZ_TIMEOUT_FANSAFETY:-60}
     # The kept inputs first, each once.
-    if ! "$bin" -runs=0 -timeout="$timeout_s" "${kept[@]}" >"$log.replay" 2>&1; then
+    if ! "$bin" -runs=0 -timeout="$t_timeout" "${kept[@]}" >"$log.replay" 2>&1; then
         tail -30 "$log.replay" >&2
         echo "fuzz/run.sh: $t: a kept input fails" >&2
         status=1
         continue
     fi
     # Then the bounded run; new inputs go to the scratch corpus only.
-    "$bin" -max_total_time="$seconds" -timeout="$timeout_s" -rss_limit_mb=2048 \
+    "$bin" -max_total_time="$seconds" -timeout="$t_timeout" -rss_limit_mb=2048 \
         -detect_leaks=1 -print_final_stats=1 -artifact_prefix="$findings/" \
         "$scratch" "${kept[@]}" >"$log" 2>&1
     rc=$?
