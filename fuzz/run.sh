@@ -71,7 +71,8 @@ for t in "${targets[@]}"; do
     t_timeout=$timeout_s
     [ "$t" = fansafety ] && t_timeout=${FUZZ_TIMEOUT_FANSAFETY:-60}
     # The kept inputs first, each once.
-    if ! "$bin" -runs=0 -timeout="$t_timeout" "${kept[@]}" >"$log.replay" 2>&1; then
+    if ! "$bin" -runs=0 -timeout="$t_timeout" -artifact_prefix="$findings/" "${kept[@]}" \
+        >"$log.replay" 2>&1; then
         tail -30 "$log.replay" >&2
         echo "fuzz/run.sh: $t: a kept input fails" >&2
         status=1
