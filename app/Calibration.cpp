@@ -206,6 +206,35 @@ void CCalibration::Log(int n, const std::string& text) {
     app_.Log(label + text, 1);
 }
 
+namespace {
+
+// The protection timer's rule: fan n is held at full duty while a
+// temperature it is paired with (by label) is above its limit.
+bool ProtectionHolds(const AppTables& tables, int n) {
+    static const struct {
+        const char* prefix;
+        float celsius;
+    } kLimits[] = {{"CPU", 80.0f}, {"SYS", 60.0f}, {"PWR", 70.0f}};
+    for (int t = 0; t < static_cast<int>(tables.TempInfo.size()); ++t) {
+        const TempInfoEntry& temp = tables.TempInfo[t];
+        if (!temp.Exists || FanIndexOfTemp(tables, t) != n) continue;
+        for (const auto& l : kLimits)
+            if (temp.ChipLabel.compare(0, 3, l.prefix) == 0 && temp.Value > l.celsius) return true;
+    }
+    return false;
+}
+
+} // namespace
+
+void CCalibration::StopIfProtected(int n) {
+    // A sweep would hold an overheating fan below full duty for a minute and
+    // more: the run ends as a stop does (nothing stored), and the protection
+    // keeps the fan at full.
+    if (stopRequested_ || !ProtectionHolds(app_.Tables(), n)) return;
+    stopRequested_ = true;
+    Log(n, ".Calibration.Protection");
+}
+
 bool CCalibration::Halted() const {
     // A program that is ending sends no more duties: its fans are at full.
     return stopRequested_ || app_.Closing() || app_.Loop().QuitRequested();
@@ -236,6 +265,18 @@ void CCalibration::btnCalibrate_Click(int n) {
     // One run at a time; the button of the fan under calibration lies
     // behind its Stop button but stays enabled.
     if (running_ >= 0 || app_.Closing()) return;
+    // A run lasts minutes and lets window events run. Started from inside a
+    // timer's handler (a click that arrived while the fan readings let
+    // events run) it would hold that timer for the whole run: no fan would
+    // be read, so none that stalls would be restarted. Such a click starts
+    // the run once the handler is done.
+    for (const CTimer* t : {&app_.tmrGetFan, &app_.tmrGetTemp, &app_.tmrGetVoltage,
+                            &app_.tmrShowWarning, &app_.tmrSetFan, &app_.tmrMaintainSpeed,
+                            &app_.tmrFinalProtect, &app_.tmrUpdateCpuSpeed})
+        if (t->Running()) {
+            app_.Loop().Post([this, n] { btnCalibrate_Click(n); });
+            return;
+        }
     AppTables& tables = app_.Tables();
     if (n < 0 || n >= static_cast<int>(tables.FanInfo.size()) ||
         n >= static_cast<int>(tables.FanTable.size()))
@@ -296,6 +337,7 @@ void CCalibration::btnCalibrate_Click(int n) {
 
     penSet_ = false;
     for (int duty : SweepDuties(maxPwm, Sweep::Falling)) {
+        StopIfProtected(n);
         if (Halted()) continue;
         const MeasuredPoint p = MeasurePoint(loop, app_.Monitoring(), n, duty, Sweep::Falling);
         work.PWM[duty] = p.PWM;
@@ -316,6 +358,7 @@ void CCalibration::btnCalibrate_Click(int n) {
     const uint64_t sweepStart = loop.Clock().Now();
     int row = equalsRow;
     for (int duty : SweepDuties(maxPwm, Sweep::Rising)) {
+        StopIfProtected(n);
         if (Halted()) continue;
         const MeasuredPoint p = MeasurePoint(loop, app_.Monitoring(), n, duty, Sweep::Rising);
         work.PWM[duty] = p.PWM;

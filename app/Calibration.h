@@ -105,6 +105,8 @@ private:
     void Log(int n, const std::string& text);
     void Draw(int n, const FanTableEntry& table, int duty, bool rising);
     bool Halted() const;
+    // Stops the run when the protection holds fan n at full duty.
+    void StopIfProtected(int n);
     void Finish(int n, FanTableEntry& work, uint64_t runStart);
     void EndRun(int n);
 

@@ -20,6 +20,11 @@ int FuzzPerfData(const uint8_t* data, size_t size);
 // A simulated board's state file with any contents (a first byte saying
 // whether it belongs to the board that maps it), mapped and run.
 int FuzzHwState(const uint8_t* data, size_t size);
+// The whole window program on a simulated board, the input decoded into the
+// board, the stored settings and the user's actions; every fan-safety rule
+// checked at every tick. Its kept inputs are replayed by fansafety_tests
+// (it needs the window program, which the other targets do not).
+int FuzzFanSafety(const uint8_t* data, size_t size);
 
 struct FuzzTarget {
     const char* name; // also the folder of its corpus and regressions

@@ -13,7 +13,9 @@
 #   fuzz/run.sh perfdata         one target
 #
 # FUZZ_BUILD_DIR sets the build folder, JOBS the parallel build jobs and
-# how many targets fuzz at once. New
+# how many targets fuzz at once, FUZZ_TIMEOUT the seconds an input may take
+# (10), FUZZ_TIMEOUT_FANSAFETY the same for the fan-safety target, which runs
+# the whole window program per input (60). New
 # inputs the fuzzer finds go to a scratch folder in the build folder, never
 # into the committed corpora; a failing input is saved as
 # build/fuzz/findings/<target>/crash-..., to be fixed and then kept in
@@ -25,7 +27,7 @@ build=${FUZZ_BUILD_DIR:-build/fuzz}
 seconds=${FUZZ_SECONDS:-15}
 timeout_s=${FUZZ_TIMEOUT:-10}
 jobs=${JOBS:-$(nproc)}
-all_targets=(envparser envparserw boardprofile perfdata hwstate)
+all_targets=(envparser envparserw boardprofile perfdata hwstate fansafety)
 targets=("${@:-${all_targets[@]}}")
 
 # Options of each target. The database parsers take inputs of up to 16 KiB
@@ -74,15 +76,20 @@ fuzz_one() {
     echo 0 >"$result"
     local kept=("$seeds")
     [ -d "$regressions" ] && kept+=("$regressions")
+    # The fan-safety target runs the whole window program per input: it
+    # gets longer than the parsers.
+    local t_timeout=$timeout_s
+    [ "$t" = fansafety ] && t_timeout=${FUZZ_TIMEOUT_FANSAFETY:-60}
     # The kept inputs first, each once.
-    if ! "$bin" -runs=0 -timeout="$timeout_s" "${kept[@]}" >"$log.replay" 2>&1; then
+    if ! "$bin" -runs=0 -timeout="$t_timeout" -artifact_prefix="$findings/" "${kept[@]}" \
+        >"$log.replay" 2>&1; then
         tail -30 "$log.replay" >&2
         echo "fuzz/run.sh: $t: a kept input fails" >&2
         return 1
     fi
     # Then the bounded run; new inputs go to the scratch corpus only.
     # shellcheck disable=SC2046 # the options are words
-    "$bin" $(target_options "$t") -max_total_time="$seconds" -timeout="$timeout_s" -rss_limit_mb=2048 \
+    "$bin" $(target_options "$t") -max_total_time="$seconds" -timeout="$t_timeout" -rss_limit_mb=2048 \
         -detect_leaks=1 -print_final_stats=1 -artifact_prefix="$findings/" \
         "$scratch" "${kept[@]}" >"$log" 2>&1
     rc=$?

@@ -371,6 +371,86 @@ TEST_F(CalibrationTest, StoppedRunStoresNothingAndKeepsTheEarlierCalibration) {
     EXPECT_TRUE(Main("btnCalibrate", 0).Enabled());
 }
 
+// The fan's own temperature passes its protection limit during the sweep
+// (the CPU temperature, VTIN2 on this board, held at 95 degrees): the run ends as a
+// stop does, within a temperature reading and a protection period, and the
+// fan is left at full duty; nothing is stored.
+TEST_F(CalibrationTest, ProtectionDuringTheSweepEndsTheRunWithTheFanAtFull) {
+    CZazaApp& app = Load(kWinbondStall);
+    sim::CPortSpace& ports = machine_->Ports();
+    size_t hotFrom = 0;
+    uint64_t hotAt = 0;
+    Probe([&] {
+        if (hotFrom || List().Rows().size() != 12) return;
+        machine_->HwMonitor()->Poke(1, 0x50, 95); // bank 1: VTIN2
+        hotFrom = ports.Trace().size();
+        hotAt = loop_->Clock().Now();
+    });
+    shell_.boxes.clear();
+    ports.ClearTrace();
+    ports.StartTrace();
+    Main("btnCalibrate", 0).DoClick();
+    EXPECT_LT(loop_->Clock().Now() - hotAt, 5000u) << "the run ended at once";
+    // The protection's next period.
+    loop_->RunFor(2500);
+    ports.StopTrace();
+    ASSERT_GT(hotFrom, 0u);
+    // What the fan's output register received from the moment it was hot.
+    struct Sent {
+        int duty;
+        size_t at;
+    };
+    std::vector<Sent> after;
+    int address = -1;
+    const std::vector<sim::PortAccess> trace = ports.Trace();
+    for (size_t i = hotFrom; i < trace.size(); ++i) {
+        const sim::PortAccess& a = trace[i];
+        if (!a.write) continue;
+        if (a.port == kAddressPort) address = static_cast<int>(a.value & 0xFF);
+        if (a.port == kDataPort && address == kWinbondStall.outputRegister)
+            after.push_back(Sent{static_cast<int>(a.value & 0xFF), i});
+    }
+    ASSERT_FALSE(after.empty());
+    EXPECT_EQ(after.back().duty, 255) << "the fan is left at full";
+    // Once the protection's full duty came, no sweep duty follows it.
+    size_t firstFull = after.size();
+    for (size_t i = 0; i < after.size(); ++i)
+        if (after[i].duty == 255 && firstFull == after.size()) firstFull = i;
+    ASSERT_LT(firstFull, after.size());
+    for (size_t i = firstFull; i < after.size(); ++i)
+        EXPECT_EQ(after[i].duty, 255) << "write " << i;
+    EXPECT_LE(firstFull, 4u) << "a few points at most before the protection";
+    EXPECT_TRUE(app.Calibration().StopRequested());
+    ASSERT_EQ(shell_.boxes.size(), 2u);
+    EXPECT_EQ(shell_.boxes[1].caption, "Calibration process stopped");
+    EXPECT_EQ(Stored(keys::kFan, keys::FanKey(1, "_Calibrated")), "<none>");
+    EXPECT_EQ(Stored(keys::PwmTableSection(1), keys::PwmTableKey(0)), "<none>");
+    EXPECT_EQ(Drive(0), 1.0);
+}
+
+// A click that arrives while a timer's handler lets window events run (the
+// fan readings do, between readings) starts the run once that handler is
+// done: run inside it, the run would hold that timer for its minutes, and
+// no fan would be read or restarted meanwhile.
+TEST_F(CalibrationTest, RunClickedInsideTheFanReadingsLetsThemGoOn) {
+    CZazaApp& app = Load(kWinbondStall);
+    int readings = 0, readingsDuringRun = 0, runningInsideClick = -2;
+    const std::function<void()> read = app.tmrGetFan.Tick;
+    app.tmrGetFan.Tick = [&] {
+        ++readings;
+        if (app.Calibration().Running() >= 0) ++readingsDuringRun;
+        if (readings == 1) {
+            Main("btnCalibrate", 0).DoClick();
+            runningInsideClick = app.Calibration().Running();
+        }
+        read();
+    };
+    loop_->RunFor(1000);
+    EXPECT_EQ(runningInsideClick, -1) << "the click returned at once";
+    EXPECT_EQ(Stored(keys::kFan, keys::FanKey(1, "_Calibrated")), "1") << "the run went through";
+    EXPECT_GT(readingsDuringRun, 100) << "the fan readings went on during the run";
+}
+
 // Any answer but Yes: nothing reaches the fan, the table window stays
 // hidden, every button is back and the mode's timer runs.
 TEST_F(CalibrationTest, NoAnswerRestoresButtonsWithoutTouchingTheFan) {
