@@ -223,16 +223,24 @@ void CFanControl::tmrMaintainSpeed_Timer() {
         // A fan that tmrSetFan drives at full duty (no calibration, control
         // off, held by protection) has no start-up duty below that: a
         // restart there must not slow it.
-        const long restart =
-            protected_[n] || !fan.Calibrated || !ControlEnabled(n) ? fan.MaxPWM : fan.StartUpPWM;
+        if (fan.CurSpeed > 0) weakKick_[n] = false;
+        const bool full = protected_[n] || !fan.Calibrated || !ControlEnabled(n) || weakKick_[n];
+        const long restart = full ? fan.MaxPWM : fan.StartUpPWM;
+        bool kick = false;
         if (fan.FanMode == 1) {
             const double target = SettingsView{app_.Settings()}.FanSimpleSpeed(n + 1, fan.FullSpeed);
-            if (target != 0 && fan.CurSpeed <= 0) Send(n, restart);
+            kick = target != 0 && fan.CurSpeed <= 0;
         } else if (fan.FanMode == 3) {
             float T = 0;
             if (!Temperature(TempIndexOfFan(tables, n), T)) continue;
-            if (ManualThreshold(n, 3) < T && fan.CurSpeed <= 0) Send(n, restart);
+            kick = ManualThreshold(n, 3) < T && fan.CurSpeed <= 0;
         }
+        if (!kick) continue;
+        Send(n, restart);
+        // Still standing at the next round after this kick: the start-up
+        // duty is not enough for this fan, so the rounds kick at full until
+        // it turns.
+        if (restart != fan.MaxPWM) weakKick_[n] = true;
     }
 }
 

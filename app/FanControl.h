@@ -90,6 +90,11 @@ private:
     std::array<bool, kFanSlots> protected_{};
     // Fans whose smart worker was started and not ended since.
     std::array<bool, kFanSlots> smartRunning_{};
+    // Fans the restart timer kicked at their start-up duty and that have not
+    // turned since: the next kick is at full duty (the fan on the board may
+    // need more than its stored start-up duty, a fan replaced since its
+    // calibration, say).
+    std::array<bool, kFanSlots> weakKick_{};
 };
 
 } // namespace zaza

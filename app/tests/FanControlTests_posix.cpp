@@ -226,6 +226,9 @@ TEST_F(FanControlTest, StalledFansAreRestartedWithTheirStartUpDuty) {
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.slot) + " " + std::to_string(c.curSpeed) + " " +
                      std::to_string(c.celsius));
+        // Each case starts from a turning fan (no kick before it).
+        t.FanInfo[c.slot].CurSpeed = 900;
+        app.FanControl().tmrMaintainSpeed_Timer();
         quarn::veHwMonSetFanSpeed(static_cast<int16_t>(c.slot + 1), 0);
         t.FanInfo[c.slot].CurSpeed = c.curSpeed;
         t.TempInfo[TempIndexOfFan(t, c.slot)].Value = c.celsius;
@@ -235,6 +238,24 @@ TEST_F(FanControlTest, StalledFansAreRestartedWithTheirStartUpDuty) {
         else
             ExpectDuty(c.slot, c.expected, "restart");
     }
+    // A fan still standing a round after its start-up kick needs more than
+    // its stored start-up duty (a fan replaced since its calibration): the
+    // rounds kick at full until it turns, then at the start-up duty again.
+    t.FanInfo[0].CurSpeed = 900;
+    app.FanControl().tmrMaintainSpeed_Timer();
+    for (const int expected : {136, 255, 255}) {
+        quarn::veHwMonSetFanSpeed(1, 0);
+        t.FanInfo[0].CurSpeed = 0;
+        app.FanControl().tmrMaintainSpeed_Timer();
+        ExpectDuty(0, expected, "restart of a fan that stays standing");
+    }
+    t.FanInfo[0].CurSpeed = 900;
+    app.FanControl().tmrMaintainSpeed_Timer();
+    quarn::veHwMonSetFanSpeed(1, 0);
+    t.FanInfo[0].CurSpeed = 0;
+    app.FanControl().tmrMaintainSpeed_Timer();
+    ExpectDuty(0, 136, "restart after the fan turned again");
+
     // A stalled fan that runs at full duty (control off, its mode kept from
     // the start, as for a fan whose switch was off since then) is not slowed.
     app.frmMain()("chkEnableControl", 0).SetChecked(0);

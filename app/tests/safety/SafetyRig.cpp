@@ -330,6 +330,9 @@ struct FanModel {
     uint64_t standingSince = 0;
     bool standing = false;
     uint64_t lastKickMs = 0;
+    // A write below what the fan needs while it stands (its stored start-up
+    // duty, too weak for the fan on the board): 0 when none this spell.
+    uint64_t weakKickMs = 0;
     uint64_t lastStopAskedMs = 0;
     uint64_t fullRequiredSince = 0;
     bool fullRequired = false;
@@ -897,6 +900,7 @@ void CRig::CheckTick() {
                 continue;
             }
             if (w.drive >= f.startDrive) f.lastKickMs = w.ms;
+            else if (f.standing && f.weakKickMs == 0) f.weakKickMs = w.ms;
             bool ok = exited_ ? w.drive == f.driveOf[f.full] : false;
             for (const auto& set : f.recent)
                 for (int d : set)
@@ -978,11 +982,16 @@ void CRig::CheckTick() {
         const bool mayStand = now < f.lastStopAskedMs + tempMs + kSlackMs || f.lastStopAskedMs == now;
         if (!standing || mayStand) {
             f.standing = false;
+            f.weakKickMs = 0;
         } else {
             if (!f.standing) f.standingSince = now;
             f.standing = true;
             ++out_.standingTicks;
-            const uint64_t window = kMaintainMs + fanMs + kSlackMs;
+            uint64_t window = kMaintainMs + fanMs + kSlackMs;
+            // A kick in time at a duty too weak for this fan buys one more
+            // restart period, once a spell: the next kick must start it.
+            if (f.weakKickMs != 0 && f.weakKickMs <= f.standingSince + window)
+                window += kMaintainMs;
             if (now > f.standingSince + window && now > f.lastKickMs + window) {
                 msg.str("");
                 if (debug_)
