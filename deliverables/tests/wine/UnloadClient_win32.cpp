@@ -38,7 +38,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <stdlib.h>
+#include <initializer_list>
 #include <string>
 
 namespace {
