@@ -300,11 +300,10 @@ TEST(HalStartUp, PlatformAndBoardDecideHandleAndFlags) {
 // The chip identification behind a configuration port, entered with the
 // key its maker uses; -1 when an access failed.
 int ChipIdAt(uint16_t port) {
-    const std::vector<uint8_t> key =
-        port == 0x4E ? std::vector<uint8_t>{0x87, 0x01, 0x55, 0xAA} : std::vector<uint8_t>{0x87, 0x87};
+    const std::vector<uint8_t> key = port == 0x4E ? std::vector<uint8_t>{0x87, 0x01, 0x55, 0xAA}
+                                                  : std::vector<uint8_t>{0x87, 0x87};
     for (uint8_t k : key)
-        if (HalSetIoPortValByte(port, k) != 1)
-            return -1;
+        if (HalSetIoPortValByte(port, k) != 1) return -1;
     uint8_t high = 0, low = 0;
     if (HalSetIoPortValByte(port, 0x20) != 1 || HalGetIoPortValByte(port + 1, &high) != 1 ||
         HalSetIoPortValByte(port, 0x21) != 1 || HalGetIoPortValByte(port + 1, &low) != 1)

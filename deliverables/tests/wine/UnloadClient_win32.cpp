@@ -171,7 +171,8 @@ int ReuseHwa() {
     using GetByteFn = int (*)(uint16_t, uint8_t*);
     std::printf("QuarnEnvA.dll %s loaded after FreeLibrary\n",
                 GetModuleHandleA("QuarnEnvA.dll") ? "still" : "no longer");
-    const std::string stateFile = std::getenv("QUARN_SIM_STATE") ? std::getenv("QUARN_SIM_STATE") : "";
+    const std::string stateFile =
+        std::getenv("QUARN_SIM_STATE") ? std::getenv("QUARN_SIM_STATE") : "";
     HMODULE hwa = LoadLibraryA("QuarnHwA.dll");
     if (!hwa) return 3;
     auto getHandle = reinterpret_cast<GetHandleFn>(
@@ -188,8 +189,8 @@ int ReuseHwa() {
         for (uint8_t k : key)
             if (setByte(port, k) != 1) return -1;
         uint8_t high = 0, low = 0;
-        if (setByte(port, 0x20) != 1 || getByte(port + 1, &high) != 1 ||
-            setByte(port, 0x21) != 1 || getByte(port + 1, &low) != 1)
+        if (setByte(port, 0x20) != 1 || getByte(port + 1, &high) != 1 || setByte(port, 0x21) != 1 ||
+            getByte(port + 1, &low) != 1)
             return -1;
         return high << 8 | low;
     };
