@@ -102,6 +102,18 @@ sim::CSimMachine* SimulatedBoard() {
     h.setting = board;
     h.stateFile = stateFile;
     h.error.clear();
+    // The library's accesses may be going to the board about to be replaced.
+    // A program that loads the library while an earlier user's libraries
+    // still hold it gets no load-time step, only this call through its
+    // GetDriverHandle: the accesses leave the old board before it goes, and
+    // then follow the new one, or fail when there is none, as after a fresh
+    // load.
+    ModuleState& s = State();
+    const bool simulated = !TestBoardAttached() && SimulationSelected();
+    if (simulated || (h.channel && s.channel.load() == h.channel.get())) {
+        s.channel.store(nullptr);
+        s.ready.store(0);
+    }
     if (SharedStore(h.machine.get())) {
         buslock::UseStateFile(nullptr);
         h.machine->HwMonitor()->ReturnUnusedState();
@@ -111,6 +123,11 @@ sim::CSimMachine* SimulatedBoard() {
     h.machine = sim::CSimMachine::Load(board, h.error);
     if (h.machine)
         h.channel = std::make_unique<CSimDeviceChannel>(*h.machine);
+    if (simulated && h.channel) {
+        buslock::UseStateFile(SharedStore(h.machine.get()));
+        s.channel.store(h.channel.get());
+        s.ready.store(1);
+    }
     return h.machine.get();
 }
 

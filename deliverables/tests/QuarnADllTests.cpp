@@ -12,7 +12,6 @@
 #include <windows.h>
 
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -102,24 +101,13 @@ protected:
         SetEnvironmentVariableA("QUARN_SIM_BOARD", "default");
         dll_ = LoadLibraryA("QuarnA");
     }
-    // The libraries keep their code loaded while a thread of theirs still
-    // runs (a smart fan worker's last log line), and then unload themselves:
-    // the suite leaves the process only when QuarnEnvA and QuarnHwA are gone,
-    // which must happen within a few seconds, so that the next test loads
-    // QuarnHwA afresh.
+    // QuarnEnvA and QuarnHwA may stay loaded a few seconds more, while a
+    // thread of theirs leaves (the log delivery's idle time); the suites
+    // after this one load QuarnHwA again meanwhile, as any program may.
+    // That the libraries then go by themselves is the unload client's case.
     static void TearDownTestSuite() {
         if (dll_ != nullptr) FreeLibrary(dll_);
         dll_ = nullptr;
-        const DWORD start = GetTickCount();
-        while (
-            (GetModuleHandleA("QuarnEnvA") != nullptr || GetModuleHandleA("QuarnHwA") != nullptr) &&
-            GetTickCount() - start < 10000)
-            Sleep(50);
-        if (GetModuleHandleA("QuarnEnvA") != nullptr || GetModuleHandleA("QuarnHwA") != nullptr)
-            ADD_FAILURE() << "QuarnEnvA or QuarnHwA still loaded 10 s after QuarnA was freed";
-        else
-            std::printf("the libraries unloaded %lu ms after QuarnA was freed\n",
-                        static_cast<unsigned long>(GetTickCount() - start));
     }
     void SetUp() override { ASSERT_NE(dll_, nullptr) << "QuarnA: error " << GetLastError(); }
 

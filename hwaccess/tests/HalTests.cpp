@@ -297,6 +297,60 @@ TEST(HalStartUp, PlatformAndBoardDecideHandleAndFlags) {
     hal::StartUp();
 }
 
+// The chip identification behind a configuration port, entered with the
+// key its maker uses; -1 when an access failed.
+int ChipIdAt(uint16_t port) {
+    const std::vector<uint8_t> key = port == 0x4E ? std::vector<uint8_t>{0x87, 0x01, 0x55, 0xAA}
+                                                  : std::vector<uint8_t>{0x87, 0x87};
+    for (uint8_t k : key)
+        if (HalSetIoPortValByte(port, k) != 1) return -1;
+    uint8_t high = 0, low = 0;
+    if (HalSetIoPortValByte(port, 0x20) != 1 || HalGetIoPortValByte(port + 1, &high) != 1 ||
+        HalSetIoPortValByte(port, 0x21) != 1 || HalGetIoPortValByte(port + 1, &low) != 1)
+        return -1;
+    return high << 8 | low;
+}
+
+// A program that loads the library while it is still loaded (an earlier
+// user's libraries keep it) gets no load-time step: the board it names takes
+// effect at its GetDriverHandle. Every access after that call goes to that
+// board, or fails when it could not be loaded; none reaches the board the
+// call replaced.
+TEST(HalStartUp, ABoardNamedAtGetDriverHandleTakesTheAccesses) {
+    struct Step {
+        const char* board;
+        int ready;
+        uint16_t port;
+        int id;
+    } const steps[] = {
+        {"it8712f", 1, 0x4E, 0x8712},
+        {"no-such-board", 0, 0x2E, -1},
+        {"default", 1, 0x2E, 0x8283},
+        {"w83627hf", 1, 0x2E, 0x5217},
+    };
+    {
+        FakeOs fake("winxp", "w83627hf");
+        os::ScopedOs scope(fake);
+        hal::StartUp();
+        ASSERT_EQ(hal::State().ready.load(), 1);
+    }
+    for (const Step& step : steps) {
+        SCOPED_TRACE(std::string("board '") + step.board + "'");
+        FakeOs fake("winxp", step.board);
+        os::ScopedOs scope(fake);
+        const QHANDLE handle = GetDriverHandle();
+        EXPECT_EQ(handle != QUARN_INVALID_HANDLE, step.ready == 1);
+        EXPECT_EQ(hal::State().ready.load(), step.ready);
+        EXPECT_EQ(ChipIdAt(step.port), step.id);
+        uint8_t b = 7;
+        EXPECT_EQ(HalGetMemoryValByte(0xFE0C1, &b), step.ready);
+        if (!step.ready) {
+            EXPECT_EQ(b, 0);
+        }
+    }
+    hal::StartUp();
+}
+
 // The board a state file holds and the board a program names: the file's
 // board without a name, the named one on a file only this program has used
 // (a tool's --board after the library loaded the default board), and a

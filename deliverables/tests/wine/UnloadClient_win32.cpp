@@ -12,6 +12,9 @@
 //                                 round's last line reached the log list
 //   UnloadClient free-then-exit   smart mode, FreeLibrary, and the process
 //                                 ends at once
+//   UnloadClient free-then-hwa    smart mode entered and left, FreeLibrary,
+//                                 and at once QuarnHwA.dll loaded by name
+//                                 with other boards chosen (see ReuseHwa)
 //   UnloadClient exit FILE        smart mode, 1.5 s, then the process ends
 //                                 from main with both workers running; the
 //                                 moment goes to FILE (ms since 1970)
@@ -22,7 +25,8 @@
 // its threads are gone (within 10 s), and that nothing of it runs later
 // (6 s more, past the log thread's idle time). Exit codes: 0 fine, 2 usage,
 // 3 a library or function missing, 4 smart mode refused, 5 FreeLibrary
-// blocked, 6 the environment library stayed loaded, 7 no log line arrived.
+// blocked, 6 the environment library stayed loaded, 7 no log line arrived,
+// 8 the hardware access library answered for a board it did not attach.
 #include "environment/FanStepTable.h"
 #include "sim/SimHwMonitor.h"
 #include "sim/SimMachine.h"
@@ -34,6 +38,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <string>
 
 namespace {
@@ -147,6 +152,102 @@ int FreeAndCheck() {
     return 0;
 }
 
+// Sets a variable for the libraries both ways they read it: the system's
+// block and the runtime's copy behind getenv.
+bool SetSetting(const char* name, const char* value) {
+    const std::string line = std::string(name) + "=" + value;
+    return _putenv(line.c_str()) == 0 && SetEnvironmentVariableA(name, *value ? value : nullptr);
+}
+
+// QuarnA.dll is gone, but QuarnEnvA.dll and QuarnHwA.dll below it may stay
+// loaded a while longer (the log thread keeps the environment library until
+// it has been idle). A program that loads QuarnHwA.dll now gets the library
+// that is already there, and chooses its board as a fresh program would:
+// the driver handle it asks for must stand for that board, and every access
+// after it must reach that board or fail, never a board that is gone.
+int ReuseHwa() {
+    using GetHandleFn = void* (*)();
+    using SetByteFn = int (*)(uint16_t, uint8_t);
+    using GetByteFn = int (*)(uint16_t, uint8_t*);
+    std::printf("QuarnEnvA.dll %s loaded after FreeLibrary\n",
+                GetModuleHandleA("QuarnEnvA.dll") ? "still" : "no longer");
+    const std::string stateFile =
+        std::getenv("QUARN_SIM_STATE") ? std::getenv("QUARN_SIM_STATE") : "";
+    HMODULE hwa = LoadLibraryA("QuarnHwA.dll");
+    if (!hwa) return 3;
+    auto getHandle = reinterpret_cast<GetHandleFn>(
+        reinterpret_cast<void*>(GetProcAddress(hwa, "GetDriverHandle")));
+    auto setByte = reinterpret_cast<SetByteFn>(
+        reinterpret_cast<void*>(GetProcAddress(hwa, "HalSetIoPortValByte")));
+    auto getByte = reinterpret_cast<GetByteFn>(
+        reinterpret_cast<void*>(GetProcAddress(hwa, "HalGetIoPortValByte")));
+    if (!getHandle || !setByte || !getByte) return 3;
+
+    // The chip identification behind a configuration port, entered with
+    // the key the board's maker uses.
+    auto chipId = [&](uint16_t port, std::initializer_list<uint8_t> key) {
+        for (uint8_t k : key)
+            if (setByte(port, k) != 1) return -1;
+        uint8_t high = 0, low = 0;
+        if (setByte(port, 0x20) != 1 || getByte(port + 1, &high) != 1 || setByte(port, 0x21) != 1 ||
+            getByte(port + 1, &low) != 1)
+            return -1;
+        return high << 8 | low;
+    };
+    struct Step {
+        const char* board;
+        bool stateFile; // the board shared through the case's state file
+        bool ready;
+        uint16_t port;
+        int id; // what the chip identification reads, when ready
+    } const steps[] = {
+        {"it8712f", false, true, 0x4E, 0x8712},
+        {"no-such-board", false, false, 0x4E, 0},
+        {"default", true, true, 0x2E, 0x8283},
+    };
+    int failed = 0;
+    for (const Step& step : steps) {
+        if (!SetSetting("QUARN_SIM_BOARD", step.board) ||
+            !SetSetting("QUARN_SIM_STATE", step.stateFile ? stateFile.c_str() : ""))
+            return 3;
+        void* handle = getHandle();
+        const bool valid = handle != INVALID_HANDLE_VALUE && handle != nullptr;
+        if (valid) CloseHandle(handle);
+        int id = -1;
+        uint8_t value = 7;
+        int read = -1;
+        if (valid) {
+            id = step.port == 0x4E ? chipId(0x4E, {0x87, 0x01, 0x55, 0xAA})
+                                   : chipId(0x2E, {0x87, 0x87});
+            setByte(step.port, 0xAA); // the Winbond exit key; the ITE chip ignores it
+        } else {
+            read = getByte(step.port, &value);
+        }
+        std::printf("%s: handle %s, id %04X, read %d value %d\n", step.board,
+                    valid ? "valid" : "invalid", id < 0 ? 0 : id, read, value);
+        if (valid != step.ready || (step.ready && id != step.id) ||
+            (!step.ready && (read != 0 || value != 0))) {
+            std::fprintf(stderr, "%s: expected %s\n", step.board,
+                         step.ready ? "the board's chip" : "no handle and failing reads");
+            failed = 8;
+        }
+    }
+    FreeLibrary(hwa);
+    if (failed) return failed;
+    // Both libraries go once the last thread has left them.
+    const DWORD start = GetTickCount();
+    while ((GetModuleHandleA("QuarnEnvA.dll") || GetModuleHandleA("QuarnHwA.dll")) &&
+           GetTickCount() - start < 10000)
+        Pump(50);
+    if (GetModuleHandleA("QuarnEnvA.dll") || GetModuleHandleA("QuarnHwA.dll")) {
+        std::fprintf(stderr, "QuarnEnvA.dll or QuarnHwA.dll still loaded 10 s later\n");
+        return 6;
+    }
+    std::printf("both libraries unloaded %lu ms after QuarnHwA.dll was freed\n",
+                GetTickCount() - start);
+    return 0;
+}
+
 uint64_t NowMs() {
     FILETIME ft;
     GetSystemTimeAsFileTime(&ft);
@@ -199,6 +300,20 @@ int main(int argc, char** argv) {
         Pump(500);
         FreeLibrary(g_dll);
         return 0;
+    }
+    if (what == "free-then-hwa") {
+        // Smart mode left in full (each fan at its top step, its worker
+        // gone); only the log thread's idle time keeps the libraries.
+        Pump(1500);
+        using ExitFn = int16_t(__stdcall*)(int16_t);
+        ExitFn leave = Bind<ExitFn>("veHwMonFanSmartModeExit");
+        if (!leave) return 3;
+        if (leave(1) != 1 || leave(2) != 1) {
+            std::fprintf(stderr, "smart mode not left with the fans at their top steps\n");
+            return 4;
+        }
+        FreeLibrary(g_dll);
+        return ReuseHwa();
     }
     if (what == "free-after-log") {
         // The first round ends with its separator; the worker then waits its

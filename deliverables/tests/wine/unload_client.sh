@@ -4,7 +4,9 @@
 # through a state file. One case per run:
 #   unload_client.sh CASE CLIENT_EXE WORK_DIR
 # CASE is free-0, free-100, free-1000, free-3000, free-after-log,
-# free-then-exit (the process ends right after FreeLibrary) or exit.
+# free-then-exit (the process ends right after FreeLibrary), free-then-hwa
+# (smart mode left, FreeLibrary, then QuarnHwA.dll loaded again at once on
+# other boards) or exit.
 # Each case must end within 5 s of its FreeLibrary (or of the process's
 # end) and leave fans 1 and 2 at their top steps, as a second process reads
 # them from the board.
@@ -73,7 +75,7 @@ echo "top steps: $(echo $top)"
 
 started=$(date +%s%3N)
 case $case_name in
-free-after-log | free-then-exit) client "$case_name" ;;
+free-after-log | free-then-exit | free-then-hwa) client "$case_name" ;;
 free-*) client free "${case_name#free-}" ;;
 exit) client exit "$(winpath "$work/exit-at")" ;;
 *) fail "no such case" ;;
