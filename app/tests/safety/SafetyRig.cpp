@@ -355,6 +355,12 @@ struct IntervalWatch {
         if (nowMs > changedMs + previous + kSlackMs) previous = 0;
         return std::max(current, previous);
     }
+    // The time by which a reading that sees what began at sinceMs is due:
+    // an interval edit restarts the program's timer, so the first reading
+    // after it comes one new interval after the edit.
+    uint64_t DueBy(uint64_t sinceMs, uint32_t window) const {
+        return std::max<uint64_t>(sinceMs + window, changedMs + current);
+    }
 };
 
 struct TempState {
@@ -966,7 +972,7 @@ void CRig::CheckTick() {
             if (above && !st.above) st.since = now;
             st.above = above;
             out_.hotTicks += above;
-            if (above && now > st.since + kProtectMs + tempMs + kSlackMs &&
+            if (above && now > tempInterval_[n].DueBy(st.since, tempMs) + kProtectMs + kSlackMs &&
                 drive != f.driveOf[f.full]) {
                 msg.str("");
                 msg << "fan slot " << n << ": temperature " << T << " above " << limit->celsius
@@ -992,7 +998,8 @@ void CRig::CheckTick() {
             // restart period, once a spell: the next kick must start it.
             if (f.weakKickMs != 0 && f.weakKickMs <= f.standingSince + window)
                 window += kMaintainMs;
-            if (now > f.standingSince + window && now > f.lastKickMs + window) {
+            const uint64_t due = fanInterval_[n].DueBy(f.standingSince, fanMs) - fanMs + window;
+            if (now > due && now > f.lastKickMs + window) {
                 msg.str("");
                 if (debug_)
                     std::fprintf(stderr, "standing fan %d: app CurSpeed %d, mode %d, calibrating %d, count %d\n",
@@ -1289,6 +1296,9 @@ void CRig::DoAction(const Action& a) {
                 changed_.insert("FAN/" + FanKeyOf(calibrating_, s));
             changed_.insert(keys::PwmTableSection(calibrating_ + 1));
         }
+        // What this tick's earlier actions wrote (a resume's duties, say)
+        // is judged by the rules before the exit, not by the exit's own.
+        CheckTick();
         app_->End_Proc();
         exited_ = true;
         exitTick_ = tick_;
