@@ -24,7 +24,13 @@ class CReader {
 public:
     CReader(const uint8_t* d, size_t n) : d_(d), n_(n) {}
     uint8_t U8() { return i_ < n_ ? d_[i_++] : 0; }
-    uint16_t U16() { return static_cast<uint16_t>(U8() | (U8() << 8)); }
+    // Low byte first, read in that order (the operands of | may be
+    // evaluated in either order).
+    uint16_t U16() {
+        const unsigned lo = U8();
+        const unsigned hi = U8();
+        return static_cast<uint16_t>(lo | (hi << 8));
+    }
     int16_t I16() { return static_cast<int16_t>(U16()); }
     int32_t I32() {
         const uint32_t lo = U16();
