@@ -1297,9 +1297,12 @@ void CRig::DoAction(const Action& a) {
             changed_.insert(keys::PwmTableSection(calibrating_ + 1));
         }
         // What this tick's earlier actions wrote (a resume's duties, say)
-        // is judged by the rules before the exit, not by the exit's own.
+        // is judged by the rules before the exit, not by the exit's own; so
+        // is what the exit writes on its way (a smart worker's top step as
+        // it is ended, before the full duty). After it, only full duty.
         CheckTick();
         app_->End_Proc();
+        CheckTick();
         exited_ = true;
         exitTick_ = tick_;
         CheckExit();
