@@ -22,29 +22,16 @@ fail() {
     exit 1
 }
 
-# A fresh prefix is made once and copied for every scenario: each scenario
-# then has a prefix of its own without paying for a Wine start-up each.
-mkdir -p "$root"
+# shellcheck source=/dev/null
+. "$(dirname "$0")/../../cmake/wine-prefix.sh"
+
 template=$root/template
-(
-    flock 9
-    if [ ! -f "$template/.quarn-ready" ]; then
-        rm -rf "$template"
-        WINEPREFIX=$template wineboot -i >/dev/null 2>&1
-        WINEPREFIX=$template wineserver -w
-        touch "$template/.quarn-ready"
-    fi
-) 9>"$root/template.lock"
+wine_template "$root" || fail "cannot make the Wine prefix"
 
 work=$root/$scenario
 rm -rf "$work"
 mkdir -p "$work/app"
-# The prefix's files are shared with the template through hard links; the
-# registry files, the only ones a run changes in place, are copied.
-cp -al "$template" "$work/prefix" || fail "cannot copy the Wine prefix"
-for reg in "$work/prefix"/*.reg; do
-    rm -f "$reg" && cp "$template/${reg##*/}" "$reg" || fail "cannot copy $reg"
-done
+wine_copy_prefix "$template" "$work/prefix" || fail "cannot copy the Wine prefix"
 export WINEPREFIX=$work/prefix
 trap 'wineserver -k >/dev/null 2>&1' EXIT
 

@@ -28,34 +28,25 @@ fail() {
     exit 1
 }
 
+# shellcheck source=/dev/null
+. "$(dirname "$0")/../../cmake/wine-prefix.sh"
+
 [ -f "$setup" ] || fail "no setup program at $setup"
 
-# A fresh prefix is made once and copied for every scenario.
-mkdir -p "$root"
+# The programs see Windows XP; the driver installer sees Windows 98 unless a
+# scenario says otherwise.
+as_xp_drvsetup_98() {
+    wine reg add 'HKCU\Software\Wine' /v Version /d winxp /f >/dev/null 2>&1 &&
+        wine reg add 'HKCU\Software\Wine\AppDefaults\drvsetup.exe' /v Version /d win98 /f \
+            >/dev/null 2>&1
+}
 template=$root/template
-(
-    flock 9
-    if [ ! -f "$template/.quarn-ready" ]; then
-        rm -rf "$template"
-        export WINEPREFIX=$template
-        timeout 240 wineboot -i >/dev/null 2>&1
-        wine reg add 'HKCU\Software\Wine' /v Version /d winxp /f >/dev/null 2>&1 &&
-            wine reg add 'HKCU\Software\Wine\AppDefaults\drvsetup.exe' /v Version /d win98 /f \
-                >/dev/null 2>&1 || exit 1
-        timeout 60 wineserver -w
-        touch "$template/.quarn-ready"
-    fi
-) 9>"$root/template.lock" || fail "cannot make the Wine prefix"
+wine_template "$root" as_xp_drvsetup_98 || fail "cannot make the Wine prefix"
 
 work=$root/$scenario
 rm -rf "$work"
 mkdir -p "$work"
-# Files are shared with the template through hard links; the registry files,
-# the only ones changed in place, are copied.
-cp -al "$template" "$work/prefix" || fail "cannot copy the Wine prefix"
-for reg in "$work/prefix"/*.reg; do
-    rm -f "$reg" && cp "$template/${reg##*/}" "$reg" || fail "cannot copy $reg"
-done
+wine_copy_prefix "$template" "$work/prefix" || fail "cannot copy the Wine prefix"
 export WINEPREFIX=$work/prefix
 trap 'wineserver -k >/dev/null 2>&1' EXIT
 

@@ -28,27 +28,18 @@ fail() {
     exit 1
 }
 
-# A fresh prefix is made once and copied for every case.
-mkdir -p "$root"
+# shellcheck source=/dev/null
+. "$(dirname "$0")/../../../cmake/wine-prefix.sh"
+
+# The programs see Windows XP, the suite's home platform.
+as_xp() { wine reg add 'HKCU\Software\Wine' /v Version /d winxp /f >/dev/null 2>&1; }
 template=$root/template
-(
-    flock 9
-    if [ ! -f "$template/.quarn-ready" ]; then
-        rm -rf "$template"
-        WINEPREFIX=$template wineboot -i >/dev/null 2>&1
-        WINEPREFIX=$template wine reg add 'HKCU\Software\Wine' /v Version /d winxp /f >/dev/null 2>&1
-        WINEPREFIX=$template wineserver -w
-        touch "$template/.quarn-ready"
-    fi
-) 9>"$root/template.lock"
+wine_template "$root" as_xp || fail "cannot make the Wine prefix"
 
 work=$root/$case_name
 rm -rf "$work"
 mkdir -p "$work"
-cp -al "$template" "$work/prefix" || fail "cannot copy the Wine prefix"
-for reg in "$work/prefix"/*.reg; do
-    rm -f "$reg" && cp "$template/${reg##*/}" "$reg" || fail "cannot copy $reg"
-done
+wine_copy_prefix "$template" "$work/prefix" || fail "cannot copy the Wine prefix"
 export WINEPREFIX=$work/prefix
 trap 'wineserver -k >/dev/null 2>&1; rm -rf "$work/prefix"' EXIT
 
