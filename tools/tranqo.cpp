@@ -5,9 +5,9 @@
 // that cannot be opened as a regular file; 1 a file that opens but is
 // damaged or has no section for the board, a hardware failure, no sensor
 // found, or every reading failed.
-#include "app/Discovery.h"
-#include "app/Settings.h"
-#include "app/Version.h"
+#include "app/startup/Discovery.h"
+#include "app/model/Settings.h"
+#include "app/model/Version.h"
 #include "environment/CVeltoMotherboard.h"
 #include "flat/FlatObjects.h"
 #include "flat/QuarnA.h"

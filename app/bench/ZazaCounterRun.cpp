@@ -3,7 +3,7 @@
 // port operations and the system-wide bus lock acquisitions per simulated
 // second, and the port operations of one fan reading of the board object.
 // Not a test: figures for the README (build/native/bin/zaza_counter_run).
-#include "app/tests/StartupFixture.h"
+#include "app/startup/tests/StartupFixture.h"
 
 #include "environment/CVeltoMotherboard.h"
 #include "flat/FlatObjects.h"

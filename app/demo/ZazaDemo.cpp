@@ -3,11 +3,11 @@
 // live waveform chart, driven by timers of the event loop. It runs for the
 // number of seconds given on its command line (default 10) and then ends;
 // it proves that the control layer shows real windows.
-#include "app/Controls.h"
-#include "app/EventLoop.h"
-#include "app/Win32Backend.h"
-#include "app/classWaveForm.h"
-#include "app/modGUI.h"
+#include "app/ui/Controls.h"
+#include "app/ui/EventLoop.h"
+#include "app/win32/Win32Backend.h"
+#include "app/ui/classWaveForm.h"
+#include "app/ui/modGUI.h"
 
 #include <windows.h>
 

@@ -10,9 +10,9 @@
 // Exit status: 0 Zaza ended cleanly, 1 the fans were set to full duty, 2 a
 // bad command line or a board that cannot be opened, 4 some fan would not
 // take its duty.
-#include "app/FanSafety.h"
-#include "app/FlatBinding.h"
-#include "app/GuardianCommand.h"
+#include "app/board/FanSafety.h"
+#include "app/board/FlatBinding.h"
+#include "app/board/GuardianCommand.h"
 
 #include <windows.h>
 

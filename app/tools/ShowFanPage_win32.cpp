@@ -5,10 +5,10 @@
 // page of the window selected afterwards, prepared by the program's own page
 // switch). A tool for
 // looking at the page; it empties the program's settings before and after.
-#include "app/FlatBinding.h"
-#include "app/Win32Backend.h"
-#include "app/modMain.h"
-#include "app/modMain_win32.h"
+#include "app/board/FlatBinding.h"
+#include "app/win32/Win32Backend.h"
+#include "app/startup/modMain.h"
+#include "app/win32/modMain_win32.h"
 #include "os/Os.h"
 
 #include <windows.h>

@@ -3,10 +3,10 @@
 // of its tab control, for a number of seconds: ShowMainWindow PAGE SECONDS.
 // A tool for looking at the layout; it keeps its settings under a key of its
 // own.
-#include "app/Discovery.h"
-#include "app/FlatBinding.h"
-#include "app/Win32Backend.h"
-#include "app/frmMain.h"
+#include "app/startup/Discovery.h"
+#include "app/board/FlatBinding.h"
+#include "app/win32/Win32Backend.h"
+#include "app/window/frmMain.h"
 
 #include <windows.h>
 

@@ -6,10 +6,10 @@
 //
 // The fan animations go to "<output folder>/Pics/", as the program folder's
 // "\Pics\" expects them.
-#include "app/Assets.h"
-#include "app/ImageFiles.h"
-#include "app/Sounds.h"
-#include "app/Surface.h"
+#include "app/ui/Assets.h"
+#include "app/ui/ImageFiles.h"
+#include "app/ui/Sounds.h"
+#include "app/ui/Surface.h"
 
 #include <cstdio>
 #include <memory>

@@ -234,7 +234,7 @@ o=$(check "restore" 0 --board it8712f fan --restore)
 expect_in "restore" "$o" "initial modes"
 
 # The field's habits.
-version=$(sed -n 's/^#define ZAZA_VERSION_\(MAJOR\|MINOR\|REVISION\) //p' "$src/app/Version.h" | tr '\n' ' ')
+version=$(sed -n 's/^#define ZAZA_VERSION_\(MAJOR\|MINOR\|REVISION\) //p' "$src/app/model/Version.h" | tr '\n' ' ')
 read -r major minor revision <<<"$version"
 for flag in --version -V; do
     v=$(check "$flag" 0 "$flag")

@@ -87,7 +87,7 @@
 //                               line per change
 // Exit status 0 on success, 1 when the window, control or board is not
 // there, 2 for a bad command line.
-#include "app/Win32Backend.h"
+#include "app/win32/Win32Backend.h"
 #include "sim/SimHwMonitor.h"
 #include "sim/SimMachine.h"
 
