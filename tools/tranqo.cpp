@@ -5,7 +5,7 @@
 // that cannot be opened as a regular file; 1 a file that opens but is
 // damaged or has no section for the board, a hardware failure, no sensor
 // found, or every reading failed.
-#include "app/startup/Discovery.h"
+#include "app/model/Readouts.h"
 #include "app/model/Settings.h"
 #include "app/model/Version.h"
 #include "environment/CVeltoMotherboard.h"

@@ -1,8 +1,6 @@
 #include "app/board/FanSafety.h"
 
-#include "app/fans/FanControl.h"
 #include "app/board/FlatBinding.h"
-#include "app/startup/modMain.h"
 
 #include <atomic>
 
@@ -73,38 +71,5 @@ void ResetFailsafe() {
 }
 
 // --- The application's side ---------------------------------------------------
-
-void CZazaApp::ArmFanSafety() {
-    const FailsafeFans fans = FailsafeFansOf(tables_);
-    // The fault path must not look anything up: the duty function is bound
-    // now (a failure here is fatal, as for any other function).
-    if (!quarn::Bind("veHwMonSetFanSpeed")) return;
-    ArmFailsafe(fans);
-    if (!safety_) return;
-    Log(safety_->Arm(fans) ? "frmMain.FanGuardian.Started" : "frmMain.FanGuardian.NotStarted", 1);
-}
-
-void CZazaApp::OnResume() {
-    if (!loaded_ || closing_ || ended_) return;
-    Log("frmMain.OnResume.Start", 1);
-    // A smart worker sends a duty only when its step changes, so a chip that
-    // lost its settings would keep the firmware's: each is ended (its fan
-    // left at the top step) and the mode's next tick starts a fresh one.
-    for (size_t i = 0; i < tables_.FanInfo.size() && i < static_cast<size_t>(kFanSlots); ++i) {
-        const FanInfoEntry& fan = tables_.FanInfo[i];
-        if (!fan.Exists || !fan.Controllable) continue;
-        const int16_t n = static_cast<int16_t>(i + 1);
-        if (quarn::veHwMonFanSmartModeExit(n) == 1)
-            Log("FAN" + std::to_string(n) + " smart mode restarted", 2);
-    }
-    if (quarn::veHwMonRestoreFanModes() == 1)
-        Log("Fan modes restored", 2);
-    else
-        Log("Fan modes could not be restored", 3);
-    // The modes' duties now rather than at the next second; a tick that is
-    // running (a handler letting events run) sends them itself.
-    if (tmrSetFan.Enabled() && !tmrSetFan.Running()) fanControl_->tmrSetFan_Timer();
-    Log("frmMain.OnResume.End", 1);
-}
 
 } // namespace zaza

@@ -1,7 +1,7 @@
 // Keeping the fans safe when the program does not end through End_Proc:
 // the list of fans that a fault handler or the guardian process sets to full
 // duty, the call that sends it, and the program's side of the guardian. The
-// resume from sleep (CZazaApp::OnResume) lives beside them.
+// resume from sleep is the application object's (CZazaApp::OnResume).
 //
 // The fault path runs in a process that may be corrupt: it reads only the
 // fixed list armed at start-up, allocates nothing and calls only the flat

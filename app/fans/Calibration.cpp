@@ -1,15 +1,15 @@
 #include "app/fans/Calibration.h"
 
-#include "app/startup/Discovery.h"
+#include "app/model/Readouts.h"
 #include "app/fans/FanControl.h"
 #include "app/board/FlatBinding.h"
 #include "app/readings/Monitoring.h"
 #include "app/model/Settings.h"
 #include "app/fans/frmCalibrate.h"
-#include "app/startup/modMain.h"
 
 #include <cmath>
 #include <string>
+#include <utility>
 
 namespace zaza {
 
@@ -178,12 +178,13 @@ CalibrationFault CheckSweeps(const FanTableEntry& table) {
     return CalibrationFault::None;
 }
 
-CCalibration::CCalibration(CZazaApp& app, IAppShell& shell) : app_(app), shell_(shell) {
-    frm_ = std::make_unique<CForm>(app.frmMain().Backend(), "frmCalibrate");
-    frmCalibrate_Load(*frm_, shell.WorkAreaTwips());
+CCalibration::CCalibration(CalibrationContext context)
+    : c_(std::move(context)), shell_(c_.shell) {
+    frm_ = std::make_unique<CForm>(c_.frm.Backend(), "frmCalibrate");
+    frmCalibrate_Load(*frm_, shell_.WorkAreaTwips());
     // Closing the window only hides it: the hidden gesture shows it again.
     frm_->Close = [this] { frm_->SetVisible(false); };
-    CForm& main = app.frmMain();
+    CForm& main = c_.frm;
     for (int n = 0; n < kFanSlots; ++n) {
         if (CControl* b = main.Find("btnCalibrate", n)) {
             // Stop lies under Calibrate until a run brings it to the front.
@@ -201,9 +202,9 @@ CCalibration::CCalibration(CZazaApp& app, IAppShell& shell) : app_(app), shell_(
 CCalibration::~CCalibration() = default;
 
 void CCalibration::Log(int n, const std::string& text) {
-    const auto& fans = app_.Tables().FanInfo;
+    const auto& fans = c_.tables.FanInfo;
     const std::string label = n >= 0 && n < static_cast<int>(fans.size()) ? fans[n].Label : "";
-    app_.Log(label + text, 1);
+    if (c_.Log) c_.Log(label + text, 1);
 }
 
 namespace {
@@ -230,20 +231,20 @@ void CCalibration::StopIfProtected(int n) {
     // A sweep would hold an overheating fan below full duty for a minute and
     // more: the run ends as a stop does (nothing stored), and the protection
     // keeps the fan at full.
-    if (stopRequested_ || !ProtectionHolds(app_.Tables(), n)) return;
+    if (stopRequested_ || !ProtectionHolds(c_.tables, n)) return;
     stopRequested_ = true;
     Log(n, ".Calibration.Protection");
 }
 
 bool CCalibration::Halted() const {
     // A program that is ending sends no more duties: its fans are at full.
-    return stopRequested_ || app_.Closing() || app_.Loop().QuitRequested();
+    return stopRequested_ || Closing() || c_.loop.QuitRequested();
 }
 
 void CCalibration::Draw(int n, const FanTableEntry& table, int duty, bool rising) {
-    CForm& main = app_.frmMain();
+    CForm& main = c_.frm;
     CControl& pic = main("picCalibrate", n);
-    const FanInfoEntry& fan = app_.Tables().FanInfo[n];
+    const FanInfoEntry& fan = c_.tables.FanInfo[n];
     const CControl* logBox = main.Find("chkLogarithm");
     const int tx = main.TwipsPerPixelX(), ty = main.TwipsPerPixelY();
     const GraphPoint p = CalibrationPoint(table, duty, logBox && logBox->Checked() != 0, rising,
@@ -264,20 +265,18 @@ void CCalibration::Draw(int n, const FanTableEntry& table, int duty, bool rising
 void CCalibration::btnCalibrate_Click(int n) {
     // One run at a time; the button of the fan under calibration lies
     // behind its Stop button but stays enabled.
-    if (running_ >= 0 || app_.Closing()) return;
+    if (running_ >= 0 || Closing()) return;
     // A run lasts minutes and lets window events run. Started from inside a
     // timer's handler (a click that arrived while the fan readings let
     // events run) it would hold that timer for the whole run: no fan would
     // be read, so none that stalls would be restarted. Such a click starts
     // the run once the handler is done.
-    for (const CTimer* t : {&app_.tmrGetFan, &app_.tmrGetTemp, &app_.tmrGetVoltage,
-                            &app_.tmrShowWarning, &app_.tmrSetFan, &app_.tmrMaintainSpeed,
-                            &app_.tmrFinalProtect, &app_.tmrUpdateCpuSpeed})
+    for (const CTimer* t : c_.timers)
         if (t->Running()) {
-            app_.Loop().Post([this, n] { btnCalibrate_Click(n); });
+            c_.loop.Post([this, n] { btnCalibrate_Click(n); });
             return;
         }
-    AppTables& tables = app_.Tables();
+    AppTables& tables = c_.tables;
     if (n < 0 || n >= static_cast<int>(tables.FanInfo.size()) ||
         n >= static_cast<int>(tables.FanTable.size()))
         return;
@@ -288,8 +287,8 @@ void CCalibration::btnCalibrate_Click(int n) {
         return;
     const int maxPwm = fan.MaxPWM;
     running_ = n;
-    CForm& main = app_.frmMain();
-    CEventLoop& loop = app_.Loop();
+    CForm& main = c_.frm;
+    CEventLoop& loop = c_.loop;
     Log(n, ".Calibration.Start");
     stopRequested_ = false;
     main("btnCalibrate", n).SetEnabled(false);
@@ -297,7 +296,7 @@ void CCalibration::btnCalibrate_Click(int n) {
 
     const int answer =
         shell_.MsgBox(main, kQuestion, "Calibration Process...", kMbYesNo | kMbIconQuestion);
-    if (answer != kIdYes || app_.Closing()) {
+    if (answer != kIdYes || Closing()) {
         EndRun(n);
         return;
     }
@@ -311,12 +310,8 @@ void CCalibration::btnCalibrate_Click(int n) {
     const uint64_t runStart = loop.Clock().Now();
     // The mode's timer and a smart worker would fight the sweep (and the
     // spin-up to full duty before it): both are stopped first.
-    app_.tmrSetFan.SetEnabled(false);
-    app_.FanControl().CalibratingFan = n;
-    app_.FanControl().LeaveSmartMode(n);
-    DiscoveryContext c{main, loop, app_.Settings(), tables, nullptr};
-    c.Log = [this](const std::string& m, int level) { app_.Log(m, level); };
-    SetFanToFullSpeed(c, n);
+    c_.hold.HoldFan(n);
+    if (c_.SpinUp) c_.SpinUp(n);
 
     CControl& pic = main("picCalibrate", n);
     ClearGraph(pic.Canvas());
@@ -339,7 +334,7 @@ void CCalibration::btnCalibrate_Click(int n) {
     for (int duty : SweepDuties(maxPwm, Sweep::Falling)) {
         StopIfProtected(n);
         if (Halted()) continue;
-        const MeasuredPoint p = MeasurePoint(loop, app_.Monitoring(), n, duty, Sweep::Falling);
+        const MeasuredPoint p = MeasurePoint(loop, c_.monitoring, n, duty, Sweep::Falling);
         work.PWM[duty] = p.PWM;
         work.DownRPM[duty] = p.DownRPM;
         Draw(n, work, duty, false);
@@ -360,7 +355,7 @@ void CCalibration::btnCalibrate_Click(int n) {
     for (int duty : SweepDuties(maxPwm, Sweep::Rising)) {
         StopIfProtected(n);
         if (Halted()) continue;
-        const MeasuredPoint p = MeasurePoint(loop, app_.Monitoring(), n, duty, Sweep::Rising);
+        const MeasuredPoint p = MeasurePoint(loop, c_.monitoring, n, duty, Sweep::Rising);
         work.PWM[duty] = p.PWM;
         work.UpRPM[duty] = p.UpRPM;
         Draw(n, work, duty, true);
@@ -378,7 +373,7 @@ void CCalibration::btnCalibrate_Click(int n) {
     list.SetCell(lastRow, 6, Seconds(loop.Clock().Now() - sweepStart));
     Log(n, ".Calibration.StepUp.End");
 
-    if (app_.Closing() || loop.QuitRequested()) {
+    if (Closing() || loop.QuitRequested()) {
         EndRun(n);
         return;
     }
@@ -393,8 +388,8 @@ void CCalibration::btnCalibrate_Click(int n) {
 }
 
 void CCalibration::Finish(int n, FanTableEntry& work, uint64_t runStart) {
-    CForm& main = app_.frmMain();
-    AppTables& tables = app_.Tables();
+    CForm& main = c_.frm;
+    AppTables& tables = c_.tables;
     FanInfoEntry& fan = tables.FanInfo[n];
     const int maxPwm = fan.MaxPWM;
     const CalibrationFault fault = CheckSweeps(work);
@@ -426,7 +421,7 @@ void CCalibration::Finish(int n, FanTableEntry& work, uint64_t runStart) {
     table.PWM.resize(static_cast<size_t>(maxPwm) + 1);
     table.UpRPM.resize(static_cast<size_t>(maxPwm) + 1);
     table.DownRPM.resize(static_cast<size_t>(maxPwm) + 1);
-    CSettings& settings = app_.Settings();
+    CSettings& settings = c_.settings;
     const std::string section = keys::PwmTableSection(fanNo);
     for (int j = 0; j <= maxPwm; ++j) {
         table.PWM[j] = work.PWM[j];
@@ -449,7 +444,7 @@ void CCalibration::Finish(int n, FanTableEntry& work, uint64_t runStart) {
     const double part = fan.FullSpeed > 0 ? 100.0 * r / fan.FullSpeed : 0.0;
     const std::string text =
         fan.Label + " calibration process finished." + kCrLf +
-        "Total time spent: " + Seconds(app_.Loop().Clock().Now() - runStart) + kCrLf +
+        "Total time spent: " + Seconds(c_.loop.Clock().Now() - runStart) + kCrLf +
         "Adjustable range of this " + fan.Label + " is: " + Format(part, 0) + "%" + "(" +
         std::to_string(r) + ")" + " ~ " + "100%(" + std::to_string(fan.FullSpeed) + "rpm)" + kCrLf +
         kCrLf + "Please note that whenever you replace this FAN, " + kCrLf +
@@ -459,7 +454,7 @@ void CCalibration::Finish(int n, FanTableEntry& work, uint64_t runStart) {
 }
 
 void CCalibration::EndRun(int n) {
-    CForm& main = app_.frmMain();
+    CForm& main = c_.frm;
     for (int j = 0; j < kFanSlots; ++j) {
         if (CControl* fra = main.Find("fraTranqo", j))
             if (fra->Visible()) fra->SetEnabled(true);
@@ -467,9 +462,8 @@ void CCalibration::EndRun(int n) {
     }
     main("btnCalibrate", n).ZOrder(0);
     main("btnCloseCalibrate", n).SetEnabled(true);
-    app_.FanControl().CalibratingFan = -1;
     // A program that is ending keeps its timers off.
-    if (!app_.Closing()) app_.tmrSetFan.SetEnabled(true);
+    c_.hold.ReleaseFan(!Closing());
     Log(n, ".Calibration.End");
     running_ = -1;
 }
@@ -481,7 +475,7 @@ void CCalibration::btnCalibrate_MouseDown(int n, const MouseEvent& e) {
         rightClicks_ = 0;
     if (rightClicks_ <= 2) return;
     rightClicks_ = 0;
-    CForm& main = app_.frmMain();
+    CForm& main = c_.frm;
     main("picCalibrate", n).ZOrder(0);
     main("btnCloseCalibrate", n).SetEnabled(true);
     frm_->SetVisible(true);
@@ -492,9 +486,9 @@ void CCalibration::btnStopCalibrate_Click(int) {
 }
 
 void CCalibration::btnCloseCalibrate_Click(int n) {
-    app_.frmMain()("picCalibrate", n).ZOrder(1);
+    c_.frm("picCalibrate", n).ZOrder(1);
     frm_->SetVisible(false);
-    app_.Loop().DoEvents();
+    c_.loop.DoEvents();
 }
 
 } // namespace zaza

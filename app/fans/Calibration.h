@@ -9,21 +9,23 @@
 // on the window thread, and lets window events run while it waits.
 #pragma once
 
+#include "app/fans/FanInterfaces.h"
 #include "app/model/AppTables.h"
+#include "app/model/Settings.h"
+#include "app/readings/Monitoring.h"
+#include "app/shell/AppShell.h"
 #include "app/ui/Controls.h"
 #include "app/ui/EventLoop.h"
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 namespace zaza {
 
-class CMonitoring;
-class CZazaApp;
-class IAppShell;
 
 enum class Sweep { Falling, Rising };
 
@@ -79,11 +81,31 @@ enum class CalibrationFault {
 // Checks the sweeps of a completed run before anything is evaluated.
 CalibrationFault CheckSweeps(const FanTableEntry& table);
 
+// What a run works on: the main window's form, the tables, the settings,
+// the loop, the speed readings, the hold on the fan, the dialogs; the
+// window's timers (a click that arrives inside one of their handlers waits
+// until it is done), whether the program is closing, the spin-up to full
+// duty before the sweep, and the diagnostic trace.
+struct CalibrationContext {
+    CForm& frm;
+    AppTables& tables;
+    CSettings& settings;
+    CEventLoop& loop;
+    CMonitoring& monitoring;
+    IFanHold& hold;
+    IAppShell& shell;
+    std::vector<const CTimer*> timers;
+    std::function<bool()> Closing;
+    std::function<void(int)> SpinUp;
+    std::function<void(const std::string&, int)> Log;
+};
+
 class CCalibration {
 public:
     // Builds frmCalibrate and installs the handlers of the calibration
-    // buttons of the main window; the application must outlive the object.
-    CCalibration(CZazaApp& app, IAppShell& shell);
+    // buttons of the main window; what the context refers to must outlive
+    // the object.
+    explicit CCalibration(CalibrationContext context);
     ~CCalibration();
     CCalibration(const CCalibration&) = delete;
     CCalibration& operator=(const CCalibration&) = delete;
@@ -110,7 +132,9 @@ private:
     void Finish(int n, FanTableEntry& work, uint64_t runStart);
     void EndRun(int n);
 
-    CZazaApp& app_;
+    bool Closing() const { return c_.Closing && c_.Closing(); }
+
+    CalibrationContext c_;
     IAppShell& shell_;
     std::unique_ptr<CForm> frm_;
     bool stopRequested_ = false;

@@ -3,11 +3,11 @@
 #include "app/ui/Controls.h"
 #include "app/board/FlatBinding.h"
 #include "app/model/Settings.h"
-#include "app/startup/modMain.h"
 
 #include <algorithm>
 #include <cstdlib>
 #include <string>
+#include <utility>
 
 namespace zaza {
 
@@ -15,13 +15,6 @@ namespace {
 
 bool SamePrefix(const std::string& a, const std::string& b) {
     return a.compare(0, 3, b, 0, 3) == 0 && a.size() >= 3 && b.size() >= 3;
-}
-
-double TagNumber(const CControl* c, double fallback) {
-    if (!c || c->Tag().empty()) return fallback;
-    char* end = nullptr;
-    const double v = std::strtod(c->Tag().c_str(), &end);
-    return end == c->Tag().c_str() ? fallback : v;
 }
 
 int16_t ToInt16(double v) {
@@ -77,14 +70,25 @@ int SelectedMode(const CControl& tabFanMode) {
     return 0;
 }
 
-CFanControl::CFanControl(CZazaApp& app) : app_(app) {
-    app.tmrSetFan.Tick = [this] { tmrSetFan_Timer(); };
-    app.tmrMaintainSpeed.Tick = [this] { tmrMaintainSpeed_Timer(); };
-    app.tmrFinalProtect.Tick = [this] { tmrFinalProtect_Timer(); };
+CFanControl::CFanControl(FanControlContext context) : c_(std::move(context)) {
+    c_.tmrSetFan.Tick = [this] { tmrSetFan_Timer(); };
+    c_.tmrMaintainSpeed.Tick = [this] { tmrMaintainSpeed_Timer(); };
+    c_.tmrFinalProtect.Tick = [this] { tmrFinalProtect_Timer(); };
+}
+
+void CFanControl::HoldFan(int n) {
+    c_.tmrSetFan.SetEnabled(false);
+    CalibratingFan = n;
+    LeaveSmartMode(n);
+}
+
+void CFanControl::ReleaseFan(bool resumeModes) {
+    CalibratingFan = -1;
+    if (resumeModes) c_.tmrSetFan.SetEnabled(true);
 }
 
 void CFanControl::Send(int n, long duty) {
-    const FanInfoEntry& fan = app_.Tables().FanInfo[n];
+    const FanInfoEntry& fan = c_.tables.FanInfo[n];
     if (fan.MaxPWM <= 0) return;
     duty = std::max<long>(0, std::min<long>(fan.MaxPWM, duty));
     quarn::veHwMonSetFanSpeed(static_cast<int16_t>(n + 1), static_cast<int16_t>(duty));
@@ -97,7 +101,7 @@ void CFanControl::LeaveSmartMode(int n) {
 }
 
 void CFanControl::SendDuty(int n, long duty) {
-    const AppTables& tables = app_.Tables();
+    const AppTables& tables = c_.tables;
     if (n < 0 || n >= kFanSlots || n >= static_cast<int>(tables.FanInfo.size())) return;
     const FanInfoEntry& fan = tables.FanInfo[n];
     if (!fan.Exists || !fan.Controllable) return;
@@ -106,31 +110,29 @@ void CFanControl::SendDuty(int n, long duty) {
 }
 
 bool CFanControl::Temperature(int t, float& value) const {
-    const auto& temps = app_.Tables().TempInfo;
+    const auto& temps = c_.tables.TempInfo;
     if (t < 0 || t >= static_cast<int>(temps.size())) return false;
     value = temps[t].Value;
     return true;
 }
 
 float CFanControl::ManualThreshold(int n, int k) const {
-    static const double defaults[4] = {65, 55, 45, 35};
-    const CControl* label = app_.frmMain().Find("lblManualIndex", n + 3 * k);
-    return static_cast<float>(TagNumber(label, defaults[k]));
+    static const float defaults[4] = {65, 55, 45, 35};
+    return inputs_ ? inputs_->ManualThreshold(n, k) : defaults[k];
 }
 
 int16_t CFanControl::FractionPwm(int n, double fraction) const {
-    const AppTables& tables = app_.Tables();
+    const AppTables& tables = c_.tables;
     const double full = tables.FanInfo[n].FullSpeed;
     return PwmForRpm(tables.FanTable[n], ToInt16(full * fraction));
 }
 
 bool CFanControl::ControlEnabled(int n) const {
-    const CControl* box = app_.frmMain().Find("chkEnableControl", n);
-    return box && box->Checked() != 0;
+    return inputs_ && inputs_->ControlEnabled(n);
 }
 
 void CFanControl::tmrSetFan_Timer() {
-    AppTables& tables = app_.Tables();
+    AppTables& tables = c_.tables;
     const int fans = std::min<int>(kFanSlots, static_cast<int>(tables.FanInfo.size()));
     for (int n = 0; n < fans; ++n) {
         const FanInfoEntry& fan = tables.FanInfo[n];
@@ -150,10 +152,8 @@ void CFanControl::tmrSetFan_Timer() {
         const bool hasTemp = Temperature(t, T);
         switch (fan.FanMode) {
         case 1: {
-            // The hand's Tag holds the target; until the slider sets it, the
-            // saved target loaded at start-up.
-            const CControl* hand = app_.frmMain().Find("picHand", n);
-            const double target = TagNumber(hand, app_.FanPanel()[n].SimpleSpeed);
+            // Control is on, so the page gives its target.
+            const double target = inputs_->SimpleTarget(n);
             Send(n, PwmForRpm(tables.FanTable[n], ToInt16(target)));
             break;
         }
@@ -184,7 +184,7 @@ void CFanControl::tmrSetFan_Timer() {
 }
 
 void CFanControl::SetSmart(int n, int t) {
-    AppTables& tables = app_.Tables();
+    AppTables& tables = c_.tables;
     const FanInfoEntry& fan = tables.FanInfo[n];
     _FANSTEPTABLE_ steps{};
     steps.LimitFlag = 0;
@@ -199,23 +199,23 @@ void CFanControl::SetSmart(int n, int t) {
         static_cast<int16_t>(n + 1), static_cast<int16_t>(t + 1), static_cast<double>(lowest),
         kDangerTemperature, fan.SmartLevel, &steps, kSmartInitialStep, kSmartInterval);
     if (ok == 1) smartRunning_[n] = true;
-    if (!app_.DebugMode()) return;
-    app_.Log_Write(std::string("SmartMode = ") + (ok == 1 ? "True" : "False"), 0);
-    app_.Log_Write("Target FAN = " + std::to_string(n), 0);
-    app_.Log_Write("Target Temp = " + std::to_string(t), 0);
-    app_.Log_Write("MinTemp = " + std::to_string(lowest), 0);
-    app_.Log_Write("DangerTemp = 80", 0);
-    app_.Log_Write("SilentLevel = " + std::to_string(fan.SmartLevel), 0);
+    if (!c_.DebugMode || !c_.DebugMode()) return;
+    c_.Log_Write(std::string("SmartMode = ") + (ok == 1 ? "True" : "False"), 0);
+    c_.Log_Write("Target FAN = " + std::to_string(n), 0);
+    c_.Log_Write("Target Temp = " + std::to_string(t), 0);
+    c_.Log_Write("MinTemp = " + std::to_string(lowest), 0);
+    c_.Log_Write("DangerTemp = 80", 0);
+    c_.Log_Write("SilentLevel = " + std::to_string(fan.SmartLevel), 0);
     for (int k = 0; k < 5; ++k)
-        app_.Log_Write(
+        c_.Log_Write(
             "FanStepTable(" + std::to_string(k) + ") = " + std::to_string(steps.Steps[k]), 0);
-    app_.Log_Write("Initial Step = 2", 0);
-    app_.Log_Write("Interval = 3", 0);
-    app_.Log_Write("", 0);
+    c_.Log_Write("Initial Step = 2", 0);
+    c_.Log_Write("Interval = 3", 0);
+    c_.Log_Write("", 0);
 }
 
 void CFanControl::tmrMaintainSpeed_Timer() {
-    AppTables& tables = app_.Tables();
+    AppTables& tables = c_.tables;
     const int fans = std::min<int>(kFanSlots, static_cast<int>(tables.FanInfo.size()));
     for (int n = 0; n < fans; ++n) {
         const FanInfoEntry& fan = tables.FanInfo[n];
@@ -228,7 +228,7 @@ void CFanControl::tmrMaintainSpeed_Timer() {
         const long restart = full ? fan.MaxPWM : fan.StartUpPWM;
         bool kick = false;
         if (fan.FanMode == 1) {
-            const double target = SettingsView{app_.Settings()}.FanSimpleSpeed(n + 1, fan.FullSpeed);
+            const double target = SettingsView{c_.settings}.FanSimpleSpeed(n + 1, fan.FullSpeed);
             kick = target != 0 && fan.CurSpeed <= 0;
         } else if (fan.FanMode == 3) {
             float T = 0;
@@ -252,7 +252,7 @@ void CFanControl::tmrFinalProtect_Timer() {
     };
     static const Limit limits[] = {
         {"CPU", 80.0f, true}, {"SYS", 60.0f, false}, {"PWR", 70.0f, false}};
-    AppTables& tables = app_.Tables();
+    AppTables& tables = c_.tables;
     const int temps = std::min<int>(kTempSlots, static_cast<int>(tables.TempInfo.size()));
     for (int t = 0; t < temps; ++t) {
         const TempInfoEntry& temp = tables.TempInfo[t];
@@ -272,8 +272,8 @@ void CFanControl::tmrFinalProtect_Timer() {
             if (fan.Exists && fan.Controllable) Send(f, fan.MaxPWM);
             if (limit->notice && ShowProtectionNotice) ShowProtectionNotice();
         } else if (ControlEnabled(f)) {
-            if (const CControl* tabs = app_.frmMain().Find("tabFanMode", f))
-                fan.FanMode = static_cast<int16_t>(SelectedMode(*tabs) + 1);
+            const int mode = inputs_->SelectedMode(f);
+            if (mode >= 0) fan.FanMode = static_cast<int16_t>(mode + 1);
         }
     }
     long product = 1;

@@ -6,17 +6,32 @@
 // Everything runs on the window thread.
 #pragma once
 
+#include "app/fans/FanInterfaces.h"
 #include "app/model/AppTables.h"
+#include "app/model/Settings.h"
+#include "app/ui/EventLoop.h"
 
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <string>
 
 namespace zaza {
 
 class CControl;
-class CForm;
-class CZazaApp;
+
+// What the fan modes work on: the tables, the settings, the three timers of
+// the main window that carry the modes out, and the diagnostic trace
+// (written only in debug mode).
+struct FanControlContext {
+    AppTables& tables;
+    CSettings& settings;
+    CTimer& tmrSetFan;
+    CTimer& tmrMaintainSpeed;
+    CTimer& tmrFinalProtect;
+    std::function<bool()> DebugMode;
+    std::function<void(const std::string&, int)> Log_Write;
+};
 
 // The highest duty whose recorded falling-sweep rpm does not exceed the
 // target (taken as a 16-bit integer); the last duty when every recorded rpm
@@ -41,10 +56,13 @@ constexpr int16_t kSmartInitialStep = 2;
 constexpr int16_t kSmartInterval = 3;
 constexpr int16_t kNoLowestTemperature = 250;
 
-class CFanControl {
+class CFanControl : public IFanDuty, public IFanHold {
 public:
-    // Attaches the three timers of the application's main window.
-    explicit CFanControl(CZazaApp& app);
+    // Attaches the three timers.
+    explicit CFanControl(FanControlContext context);
+    // The user's choices (the fan-control page); without them every fan
+    // runs at full duty. They must outlive this object.
+    void SetInputs(const IFanModeInputs* inputs) { inputs_ = inputs; }
 
     void tmrSetFan_Timer();
     void tmrMaintainSpeed_Timer();
@@ -54,11 +72,15 @@ public:
     // other controller fights the one that takes the fan over (the worker
     // leaves its fan at full duty). For a fan leaving Smart mode: another
     // mode, control switched off, a calibration run starting.
-    void LeaveSmartMode(int n);
+    void LeaveSmartMode(int n) override;
     // A duty for fan slot n from the window's sliders, kept within
     // 0..MaxPWM; full duty instead while the fan is not calibrated, its
     // control is off or protection holds it.
-    void SendDuty(int n, long duty);
+    void SendDuty(int n, long duty) override;
+
+    // Calibration's hold on a fan.
+    void HoldFan(int n) override;
+    void ReleaseFan(bool resumeModes) override;
 
     // The final-protection notice for an over-hot CPU, and the closing of an
     // open one once every fan has a mode again; empty until the notice
@@ -84,7 +106,8 @@ private:
     bool ControlEnabled(int n) const;
     void SetSmart(int n, int t);
 
-    CZazaApp& app_;
+    FanControlContext c_;
+    const IFanModeInputs* inputs_ = nullptr;
     // Fans that protection holds at full duty until their temperature is
     // back at or below its limit.
     std::array<bool, kFanSlots> protected_{};

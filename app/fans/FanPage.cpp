@@ -1,13 +1,14 @@
 #include "app/fans/FanPage.h"
 
 #include "app/fans/FanControl.h"
+#include "app/model/Pages.h"
 #include "app/model/Settings.h"
-#include "app/startup/modMain.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 
 namespace zaza {
 
@@ -82,19 +83,19 @@ int SmartLevelAfterClick(double y, int h, int level) {
     return zone < level ? std::max(1, level - 1) : std::min(3, level + 1);
 }
 
-CFanPage::CFanPage(CZazaApp& app) : app_(app) {
+CFanPage::CFanPage(FanPageContext context) : c_(std::move(context)) {
     InstallEvents();
 }
 
 void CFanPage::InstallEvents() {
-    CForm& f = app_.frmMain();
+    CForm& f = c_.frm;
     for (int n = 0; n < kFanSlots; ++n) {
         if (CControl* c = f.Find("chkEnableControl", n)) {
             c->Click = [this, n] { chkEnableControl_Click(n); };
             c->MouseMove = [this, n](const MouseEvent&) {
                 if (!ValidFan(n)) return;
-                app_.frmMain()("chkEnableControl", n)
-                    .SetToolTip("Click to Enable/Disable " + app_.Tables().FanInfo[n].Label +
+                c_.frm("chkEnableControl", n)
+                    .SetToolTip("Click to Enable/Disable " + c_.tables.FanInfo[n].Label +
                                 " Speed Control");
             };
         }
@@ -102,8 +103,8 @@ void CFanPage::InstallEvents() {
             c->Click = [this, n] { imgEnableControl_Click(n); };
             c->MouseMove = [this, n](const MouseEvent&) {
                 if (!ValidFan(n)) return;
-                app_.frmMain()("imgEnableControl", n)
-                    .SetToolTip("Click to Enable/Disable " + app_.Tables().FanInfo[n].Label +
+                c_.frm("imgEnableControl", n)
+                    .SetToolTip("Click to Enable/Disable " + c_.tables.FanInfo[n].Label +
                                 " Speed Control");
             };
         }
@@ -133,48 +134,48 @@ void CFanPage::InstallEvents() {
 }
 
 bool CFanPage::ValidFan(int n) const {
-    const auto& fans = app_.Tables().FanInfo;
+    const auto& fans = c_.tables.FanInfo;
     return n >= 0 && n < kFanSlots && n < static_cast<int>(fans.size());
 }
 
 int CFanPage::Ty(double px) const {
-    return ToInt16(px * app_.frmMain().TwipsPerPixelY());
+    return ToInt16(px * c_.frm.TwipsPerPixelY());
 }
 
 bool CFanPage::ShowTempInF() const {
-    return SettingsView{app_.Settings()}.ShowTempInF();
+    return SettingsView{c_.settings}.ShowTempInF();
 }
 
 void CFanPage::SaveFan(int n, const std::string& suffix, const std::string& value) {
-    app_.Settings().Save(keys::kFan, keys::FanKey(n + 1, suffix.c_str()), value);
+    c_.settings.Save(keys::kFan, keys::FanKey(n + 1, suffix.c_str()), value);
 }
 
 // --- Speed control switch and mode tabs ---------------------------------------
 
 void CFanPage::chkEnableControl_Click(int n) {
     if (!ValidFan(n)) return;
-    CForm& f = app_.frmMain();
-    FanInfoEntry& fan = app_.Tables().FanInfo[n];
+    CForm& f = c_.frm;
+    FanInfoEntry& fan = c_.tables.FanInfo[n];
     CControl& box = f("chkEnableControl", n);
     CControl& tabs = f("tabFanMode", n);
     const bool on = box.Checked() == 1;
     if (on) {
         SaveFan(n, "_EnableControl", "1");
         f("imgFanMode", n).SetMousePointer(kPointerDefault);
-        fan.FanMode = static_cast<int16_t>(SettingsView{app_.Settings()}.FanMode(n + 1));
+        fan.FanMode = static_cast<int16_t>(SettingsView{c_.settings}.FanMode(n + 1));
         tabs.SetSelectedTab(fan.FanMode - 1);
     } else {
         SaveFan(n, "_EnableControl", "0");
         f("imgFanMode", n).SetMousePointer(kPointerNoDrop);
         const bool wasSmart = fan.FanMode == 2;
         fan.FanMode = 0;
-        if (wasSmart) app_.FanControl().LeaveSmartMode(n);
+        if (wasSmart) c_.duty.LeaveSmartMode(n);
     }
     ShowControlState(n);
 }
 
 void CFanPage::ShowControlState(int n) {
-    CForm& f = app_.frmMain();
+    CForm& f = c_.frm;
     CControl& tabs = f("tabFanMode", n);
     const bool on = f("chkEnableControl", n).Checked() == 1;
     tabs.SetEnabled(on);
@@ -184,7 +185,7 @@ void CFanPage::ShowControlState(int n) {
     const int selected = on && sel >= 0 && sel < static_cast<int>(tabs.Tabs().size())
                              ? ModeOfCaption(tabs.Tabs()[sel])
                              : 0;
-    CMainWindow* w = app_.MainWindow();
+    IPanelSwitch* w = c_.Panels ? c_.Panels() : nullptr;
     for (int m = 0; m < 3; ++m) {
         CControl& panel = f(kModePanels[m], n);
         const bool visible = on && (selected == 0 || selected == m + 1);
@@ -201,21 +202,21 @@ void CFanPage::ShowControlState(int n) {
 }
 
 void CFanPage::imgEnableControl_Click(int n) {
-    if (!ValidFan(n) || !app_.Tables().FanInfo[n].Calibrated) return;
-    CControl& box = app_.frmMain()("chkEnableControl", n);
+    if (!ValidFan(n) || !c_.tables.FanInfo[n].Calibrated) return;
+    CControl& box = c_.frm("chkEnableControl", n);
     box.SetChecked(box.Checked() ? 0 : 1);
 }
 
 void CFanPage::tabFanMode_Click(int n) {
     if (!ValidFan(n)) return;
-    CForm& f = app_.frmMain();
+    CForm& f = c_.frm;
     CControl& tabs = f("tabFanMode", n);
     const int selected = tabs.SelectedTab();
     if (selected < 0 || selected >= static_cast<int>(tabs.Tabs().size())) return;
     const int mode = ModeOfCaption(tabs.Tabs()[selected]);
     if (mode == 0) return;
-    FanInfoEntry& fan = app_.Tables().FanInfo[n];
-    CMainWindow* w = app_.MainWindow();
+    FanInfoEntry& fan = c_.tables.FanInfo[n];
+    IPanelSwitch* w = c_.Panels ? c_.Panels() : nullptr;
     for (int m = 0; m < 3; ++m) {
         CControl& panel = f(kModePanels[m], n);
         if (w)
@@ -230,7 +231,7 @@ void CFanPage::tabFanMode_Click(int n) {
             c->ZOrder(0);
     const bool wasSmart = fan.FanMode == 2;
     fan.FanMode = static_cast<int16_t>(mode);
-    if (wasSmart && mode != 2) app_.FanControl().LeaveSmartMode(n);
+    if (wasSmart && mode != 2) c_.duty.LeaveSmartMode(n);
     SaveFan(n, "_FanMode", std::to_string(mode));
 }
 
@@ -238,7 +239,7 @@ void CFanPage::tabFanMode_Click(int n) {
 
 void CFanPage::picHand_MouseDown(int n, const MouseEvent& e) {
     if (!ValidFan(n) || e.button != kLeftButton) return;
-    CForm& f = app_.frmMain();
+    CForm& f = c_.frm;
     handGrab_[n] = Ty(e.y);
     CControl& tip = f("txtSimpleTip", n);
     tip.SetVisible(true);
@@ -247,7 +248,7 @@ void CFanPage::picHand_MouseDown(int n, const MouseEvent& e) {
 
 void CFanPage::picHand_MouseMove(int n, const MouseEvent& e) {
     if (!ValidFan(n) || !(e.button & kLeftButton)) return;
-    CForm& f = app_.frmMain();
+    CForm& f = c_.frm;
     const CControl& bar = f("picSimpleBar", n);
     const CControl& hand = f("picHand", n);
     int top = hand.Top() + Ty(e.y) - handGrab_[n];
@@ -255,46 +256,46 @@ void CFanPage::picHand_MouseMove(int n, const MouseEvent& e) {
     top = std::min(top, bar.Top() + bar.Height() - Ty(11) - Ty(4));
     PlaceHand(n, top);
     const int rpm = static_cast<int>(TagNumber(hand, 0));
-    const AppTables& t = app_.Tables();
+    const AppTables& t = c_.tables;
     if (n < static_cast<int>(t.FanTable.size()))
-        app_.FanControl().SendDuty(n, PwmForRpm(t.FanTable[n], rpm));
+        c_.duty.SendDuty(n, PwmForRpm(t.FanTable[n], rpm));
 }
 
 void CFanPage::picHand_MouseUp(int n, const MouseEvent& e) {
     (void)e;
     if (!ValidFan(n)) return;
-    CForm& f = app_.frmMain();
+    CForm& f = c_.frm;
     f("txtSimpleTip", n).SetVisible(false);
     const CControl& hand = f("picHand", n);
     SaveFan(n, "_SimpleSpeed", hand.Tag());
     // A target of 0 stops the fan; one below the speed at the fan's start-up
     // duty lies outside the range calibration found it can keep.
     if (!ShowNotice) return;
-    const FanInfoEntry& fan = app_.Tables().FanInfo[n];
+    const FanInfoEntry& fan = c_.tables.FanInfo[n];
     const double rpm = TagNumber(hand, fan.FullSpeed);
     if (rpm == 0) {
         ShowNotice(3);
         return;
     }
-    if (!fan.Calibrated || n >= static_cast<int>(app_.Tables().FanTable.size())) return;
-    const auto& down = app_.Tables().FanTable[n].DownRPM;
+    if (!fan.Calibrated || n >= static_cast<int>(c_.tables.FanTable.size())) return;
+    const auto& down = c_.tables.FanTable[n].DownRPM;
     if (fan.StartUpPWM >= 0 && fan.StartUpPWM < static_cast<int>(down.size()) &&
         rpm < down[fan.StartUpPWM])
         ShowNotice(2);
 }
 
 void CFanPage::PlaceHand(int n, int newTop) {
-    CForm& f = app_.frmMain();
+    CForm& f = c_.frm;
     const CControl& bar = f("picSimpleBar", n);
     f("picHand", n).SetTop(newTop);
     const double u = bar.Top() + Ty(8), b = bar.Top() + bar.Height() - Ty(11);
     const double p = newTop + Ty(4);
-    const double full = app_.Tables().FanInfo[n].FullSpeed;
+    const double full = c_.tables.FanInfo[n].FullSpeed;
     ShowHandTarget(n, ToInt16((p - b) * full / (u - b)), ToInt16((p - b) * 100 / (u - b)));
 }
 
 void CFanPage::ShowHandTarget(int n, int rpm, int percent) {
-    CForm& f = app_.frmMain();
+    CForm& f = c_.frm;
     CControl& hand = f("picHand", n);
     CControl& tip = f("txtSimpleTip", n);
     const std::string text = SimpleTipText(percent, rpm);
@@ -320,7 +321,7 @@ void CFanPage::imgSmartIndex_MouseDown(int n, const MouseEvent& e) {
 
 void CFanPage::imgSmartIndex_MouseMove(int n, const MouseEvent& e) {
     if (!ValidFan(n) || !(e.button & kLeftButton)) return;
-    CForm& f = app_.frmMain();
+    CForm& f = c_.frm;
     const CControl& bar = f("picSmartBar", n);
     const CControl& marker = f("imgSmartIndex", n);
     const double centre =
@@ -332,25 +333,25 @@ void CFanPage::imgSmartIndex_MouseMove(int n, const MouseEvent& e) {
 
 void CFanPage::picSmartBar_MouseDown(int n, const MouseEvent& e) {
     if (!ValidFan(n)) return;
-    const CControl& bar = app_.frmMain()("picSmartBar", n);
-    const int level = app_.Tables().FanInfo[n].SmartLevel;
+    const CControl& bar = c_.frm("picSmartBar", n);
+    const int level = c_.tables.FanInfo[n].SmartLevel;
     PlaceSmartMarker(n, SmartLevelAfterClick(Ty(e.y), bar.Height(), level));
 }
 
 void CFanPage::PlaceSmartMarker(int n, int level) {
-    CForm& f = app_.frmMain();
+    CForm& f = c_.frm;
     level = std::max(1, std::min(3, level));
     const CControl& bar = f("picSmartBar", n);
     CControl& marker = f("imgSmartIndex", n);
     marker.SetTop(ToInt16(bar.Top() + SmartDetent(level, bar.Height()) - marker.Height() / 2.0));
-    app_.Tables().FanInfo[n].SmartLevel = static_cast<int16_t>(level);
+    c_.tables.FanInfo[n].SmartLevel = static_cast<int16_t>(level);
 }
 
 // --- Manual: four temperature markers -----------------------------------------
 
 void CFanPage::imgManualIndex_MouseDown(int i, const MouseEvent& e) {
     if (i < 0 || i >= 4 * kFanSlots) return;
-    CForm& f = app_.frmMain();
+    CForm& f = c_.frm;
     for (const char* name : {"lineManualIndex", "imgManualIndex", "lblManualIndex"})
         if (CControl* c = f.Find(name, i)) c->ZOrder(0);
     if (e.button == kLeftButton) manualGrab_[i] = Ty(e.y);
@@ -358,7 +359,7 @@ void CFanPage::imgManualIndex_MouseDown(int i, const MouseEvent& e) {
 
 void CFanPage::imgManualIndex_MouseMove(int i, const MouseEvent& e) {
     if (i < 0 || i >= 4 * kFanSlots || !(e.button & kLeftButton)) return;
-    CForm& f = app_.frmMain();
+    CForm& f = c_.frm;
     const int n = i % kFanSlots;
     const CControl& bar = f("imgManualBar", n);
     const CControl& marker = f("imgManualIndex", i);
@@ -378,11 +379,11 @@ void CFanPage::imgManualIndex_MouseUp(int i, const MouseEvent& e) {
     (void)e;
     if (i < 0 || i >= 4 * kFanSlots) return;
     const int n = i % kFanSlots, k = i / kFanSlots;
-    SaveFan(n, "_ManualTemp" + std::to_string(k + 1), app_.frmMain()("lblManualIndex", i).Tag());
+    SaveFan(n, "_ManualTemp" + std::to_string(k + 1), c_.frm("lblManualIndex", i).Tag());
 }
 
 void CFanPage::PlaceManualMarker(int i, int top) {
-    CForm& f = app_.frmMain();
+    CForm& f = c_.frm;
     const int n = i % kFanSlots;
     const CControl& bar = f("imgManualBar", n);
     CControl& marker = f("imgManualIndex", i);
@@ -401,7 +402,7 @@ void CFanPage::PlaceManualMarker(int i, int top) {
 }
 
 void CFanPage::ShowManualCaption(int i) {
-    CForm& f = app_.frmMain();
+    CForm& f = c_.frm;
     CControl& label = f("lblManualIndex", i);
     const CControl* unit = f.Find("lblC", 0);
     label.SetCaption(ManualTempCaption(TagNumber(label, 0), ShowTempInF(),
@@ -410,18 +411,18 @@ void CFanPage::ShowManualCaption(int i) {
 
 void CFanPage::RefreshManualCaptions() {
     for (int i = 0; i < 4 * kFanSlots; ++i)
-        if (app_.frmMain().Find("lblManualIndex", i)) ShowManualCaption(i);
+        if (c_.frm.Find("lblManualIndex", i)) ShowManualCaption(i);
 }
 
 void CFanPage::imgManualBar_MouseMove(int n, const MouseEvent& e) {
     if (!ValidFan(n)) return;
-    CForm& f = app_.frmMain();
+    CForm& f = c_.frm;
     CControl& bar = f("imgManualBar", n);
     const int y = Ty(e.y);
     int band = 0;
     for (int k = 0; k < 4; ++k)
         if (f("lineManualIndex", n + 3 * k).Top() - bar.Top() <= y) ++band;
-    const AppTables& t = app_.Tables();
+    const AppTables& t = c_.tables;
     const std::string& fan = t.FanInfo[n].Label;
     const int ti = TempIndexOfFan(t, n);
     const std::string temp =
@@ -453,12 +454,12 @@ void CFanPage::imgManualBar_MouseMove(int n, const MouseEvent& e) {
 // --- Starting positions ---------------------------------------------------------
 
 void CFanPage::LoadPositions() {
-    CForm& f = app_.frmMain();
-    AppTables& t = app_.Tables();
-    const SettingsView view{app_.Settings()};
+    CForm& f = c_.frm;
+    AppTables& t = c_.tables;
+    const SettingsView view{c_.settings};
     for (int n = 0; n < kFanSlots && n < static_cast<int>(t.FanInfo.size()); ++n) {
         FanInfoEntry& fan = t.FanInfo[n];
-        const FanPanelSettings& p = app_.FanPanel()[n];
+        const FanPanelSettings& p = c_.panel[n];
         if (!fan.Exists || !fan.Controllable || !p.Loaded) continue;
         // Control can be switched on only for a calibrated fan.
         CControl& box = f("chkEnableControl", n);
@@ -510,12 +511,12 @@ void CFanPage::LoadPositions() {
 
 // --- Page switch ----------------------------------------------------------------
 
-void CFanPage::SSTab1_Click(int page, DiscoveryContext& c) {
-    CForm& f = app_.frmMain();
+void CFanPage::SSTab1_Click(int page) {
+    CForm& f = c_.frm;
     const CControl* tab = f.Find("SSTab1");
     pagePrepared_.resize(tab ? tab->Tabs().size() : kMainPages, 0);
     if (page < 0 || page >= static_cast<int>(pagePrepared_.size())) return;
-    AppTables& t = app_.Tables();
+    AppTables& t = c_.tables;
     switch (page) {
     case kPageVoltage: {
         if (t.VoltInfo.empty() || t.VoltInfo[0].VoltCount < 1) break;
@@ -524,7 +525,7 @@ void CFanPage::SSTab1_Click(int page, DiscoveryContext& c) {
             auto& graph = t.VoltGraphs[k];
             if (!graph) {
                 const VoltInfoEntry& e = t.VoltInfo[k];
-                CEventLoop& loop = app_.Loop();
+                CEventLoop& loop = c_.loop;
                 graph = std::make_unique<classWaveForm>(f.Backend(), [&loop] { loop.DoEvents(); });
                 graph->Name(f("picVoltWaveForm", static_cast<int>(k)));
                 graph->SetBaseLine(e.Nominal);
@@ -544,11 +545,11 @@ void CFanPage::SSTab1_Click(int page, DiscoveryContext& c) {
         for (int n = 0; n < kFanSlots && n < static_cast<int>(t.FanInfo.size()); ++n) {
             const FanInfoEntry& fan = t.FanInfo[n];
             if (!fan.Exists || !fan.Controllable) continue;
-            app_.Monitoring().UpdateFanAnimation(n);
+            c_.monitoring.UpdateFanAnimation(n);
             anyCalibrated |= fan.Calibrated;
         }
         if (pagePrepared_[page]) break;
-        pagePrepared_[page] = Initial_TranqoTab(c) ? 1 : 0;
+        pagePrepared_[page] = PrepareTranqoTab && PrepareTranqoTab() ? 1 : 0;
         if (!anyCalibrated && ShowNotice) ShowNotice(0);
         break;
     }
@@ -572,12 +573,36 @@ void CFanPage::SSTab1_Click(int page, DiscoveryContext& c) {
     }
     case kPageInfo:
         if (pagePrepared_[page]) break;
-        ShowSysInfo(c);
+        if (ShowSysInfo) ShowSysInfo();
         pagePrepared_[page] = 1;
         break;
     default:
         break;
     }
+}
+
+// --- The user's choices, for the fan modes ----------------------------------------
+
+bool CFanPage::ControlEnabled(int n) const {
+    const CControl* box = c_.frm.Find("chkEnableControl", n);
+    return box && box->Checked() != 0;
+}
+
+double CFanPage::SimpleTarget(int n) const {
+    const double saved = n >= 0 && n < kFanSlots ? c_.panel[n].SimpleSpeed : 0;
+    const CControl* hand = c_.frm.Find("picHand", n);
+    return hand ? TagNumber(*hand, saved) : saved;
+}
+
+float CFanPage::ManualThreshold(int n, int k) const {
+    static const double defaults[4] = {65, 55, 45, 35};
+    const CControl* label = c_.frm.Find("lblManualIndex", n + 3 * k);
+    return static_cast<float>(label ? TagNumber(*label, defaults[k]) : defaults[k]);
+}
+
+int CFanPage::SelectedMode(int n) const {
+    const CControl* tabs = c_.frm.Find("tabFanMode", n);
+    return tabs ? zaza::SelectedMode(*tabs) : -1;
 }
 
 } // namespace zaza

@@ -8,7 +8,11 @@
 
 #include "app/model/AppTables.h"
 #include "app/ui/Controls.h"
-#include "app/startup/Discovery.h"
+#include "app/fans/FanInterfaces.h"
+#include "app/model/Settings.h"
+#include "app/readings/Monitoring.h"
+#include "app/ui/EventLoop.h"
+#include "app/ui/PanelSwitch.h"
 
 #include <array>
 #include <cstdint>
@@ -18,7 +22,20 @@
 
 namespace zaza {
 
-class CZazaApp;
+// What the page works on: the main window's form and its panel switch
+// (asked at each use; null while there is none), the tables, the settings
+// and the fan panel settings loaded from them, the loop, the readings (the
+// fan animations) and the duty it sends.
+struct FanPageContext {
+    CForm& frm;
+    AppTables& tables;
+    CSettings& settings;
+    const std::array<FanPanelSettings, kFanSlots>& panel;
+    CEventLoop& loop;
+    CMonitoring& monitoring;
+    IFanDuty& duty;
+    std::function<IPanelSwitch*()> Panels;
+};
 
 // Manual thresholds: the bar runs from 80 degrees Celsius at its top to 25
 // at its bottom.
@@ -43,11 +60,11 @@ int SmartLevelAfterClick(double y, int h, int level);
 // The detent of a level (1 to 3) on a bar of height h, from the bar's top.
 int SmartDetent(int level, int h);
 
-class CFanPage {
+class CFanPage : public IFanModeInputs {
 public:
-    // Installs the handlers of the page's controls on the application's main
-    // window; the application must outlive the object.
-    explicit CFanPage(CZazaApp& app);
+    // Installs the handlers of the page's controls on the main window; what
+    // the context refers to must outlive the object.
+    explicit CFanPage(FanPageContext context);
     CFanPage(const CFanPage&) = delete;
     CFanPage& operator=(const CFanPage&) = delete;
 
@@ -67,10 +84,22 @@ public:
     void imgManualBar_MouseMove(int n, const MouseEvent& e);
 
     // The page switch, after the selected page's controls came into sight.
-    void SSTab1_Click(int page, DiscoveryContext& c);
+    void SSTab1_Click(int page);
+    // The pieces of discovery the page switch runs: the fan-control page's
+    // first preparation (false after an error) and the information page.
+    std::function<bool()> PrepareTranqoTab;
+    std::function<void()> ShowSysInfo;
+
+    // The user's choices for the fan modes, read from the page's controls:
+    // the speed-control check box, the hand's Tag (the saved target until
+    // the hand moves), the Manual markers' Tags and the mode tabs.
+    bool ControlEnabled(int n) const override;
+    double SimpleTarget(int n) const override;
+    float ManualThreshold(int n, int k) const override;
+    int SelectedMode(int n) const override;
 
     // The check boxes, tabs and sliders of every present, controllable fan
-    // from the loaded settings (CZazaApp::FanPanel), when the window loads.
+    // from the loaded settings (FanPageContext::panel), when the window loads.
     void LoadPositions();
     // The Manual threshold captions again in the unit now chosen.
     void RefreshManualCaptions();
@@ -95,7 +124,7 @@ private:
     bool ShowTempInF() const;
     void SaveFan(int n, const std::string& suffix, const std::string& value);
 
-    CZazaApp& app_;
+    FanPageContext c_;
     std::array<int, kFanSlots> handGrab_{};
     std::array<int, kFanSlots> smartGrab_{};
     std::array<int, 4 * kFanSlots> manualGrab_{};

@@ -1,6 +1,6 @@
 #include "app/fans/frmCalibrate.h"
 
-#include "app/startup/Discovery.h"
+#include "app/model/Readouts.h"
 
 namespace zaza {
 

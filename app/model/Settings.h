@@ -182,4 +182,14 @@ struct SettingsView {
     double VoltLoLimit(int n, double defaultValue) const;
 };
 
+// The fan-control settings loaded for a present, controllable fan (their
+// use belongs to the fan modes).
+struct FanPanelSettings {
+    bool Loaded = false;
+    int EnableControl = 0;
+    double SimpleSpeed = 0;
+    int SmartLevel = 2;
+    double ManualTemp[4] = {65, 55, 45, 35};
+};
+
 } // namespace zaza

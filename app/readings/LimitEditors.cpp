@@ -2,13 +2,12 @@
 
 #include "app/model/AppTables.h"
 #include "app/ui/Controls.h"
-#include "app/startup/Discovery.h"
+#include "app/model/Readouts.h"
 #include "app/model/Settings.h"
-#include "app/window/frmMain.h"
-#include "app/startup/modMain.h"
 
 #include <cstdio>
 #include <string>
+#include <utility>
 
 namespace zaza {
 
@@ -42,10 +41,10 @@ int IntervalStep(int milliseconds, int direction) {
     return milliseconds >= kIntervalKnee ? kIntervalCoarse : kIntervalFine;
 }
 
-CLimitEditors::CLimitEditors(CZazaApp& app) : app_(app) {}
+CLimitEditors::CLimitEditors(LimitEditorsContext context) : c_(std::move(context)) {}
 
 void CLimitEditors::Attach() {
-    CForm& frm = app_.frmMain();
+    CForm& frm = c_.frm;
     for (int i = 0; i < kFanSlots; ++i)
         if (CControl* c = frm.Find("updFanLoLimit", i))
             c->Change = [this, i] { updFanLoLimit_Change(i); };
@@ -73,18 +72,18 @@ void CLimitEditors::Attach() {
 }
 
 void CLimitEditors::picVoltWaveForm_MouseMove(int row) {
-    const auto& volts = app_.Tables().VoltInfo;
+    const auto& volts = c_.tables.VoltInfo;
     if (row < 0 || row >= static_cast<int>(volts.size())) return;
     const VoltInfoEntry& e = volts[row];
     // The core voltage to the millivolt, the others to the hundredth.
     const bool core = e.ChipLabel == "CPUVCORE" || e.ChipLabel == "VCORE";
-    app_.frmMain()("picVoltWaveForm", row)
+    c_.frm("picVoltWaveForm", row)
         .SetToolTip("Current " + e.Label + " Voltage: " + Format(e.Value, core ? 3 : 2) + "V");
 }
 
 void CLimitEditors::updFanLoLimit_Change(int slot) {
-    CForm& frm = app_.frmMain();
-    auto& fans = app_.Tables().FanInfo;
+    CForm& frm = c_.frm;
+    auto& fans = c_.tables.FanInfo;
     if (slot < 0 || slot >= static_cast<int>(fans.size())) return;
     FanInfoEntry& e = fans[slot];
     const int value = frm("updFanLoLimit", slot).Value();
@@ -92,13 +91,13 @@ void CLimitEditors::updFanLoLimit_Change(int slot) {
     CControl& label = frm("lblFanLoLimit", slot);
     label.SetCaption(std::to_string(value));
     label.SetToolTip(e.Label + " Speed Warning at: " + std::to_string(e.LoLimit) + " rpm");
-    app_.Settings().SaveInt(keys::kFan, keys::FanKey(slot + 1, "_LoLimit"), e.LoLimit);
-    app_.Log(e.Label + ".LoLimit Changed = " + std::to_string(e.LoLimit), 0);
+    c_.settings.SaveInt(keys::kFan, keys::FanKey(slot + 1, "_LoLimit"), e.LoLimit);
+    Log(e.Label + ".LoLimit Changed = " + std::to_string(e.LoLimit), 0);
 }
 
 void CLimitEditors::updTempHiLimit_Change(int slot) {
-    CForm& frm = app_.frmMain();
-    auto& temps = app_.Tables().TempInfo;
+    CForm& frm = c_.frm;
+    auto& temps = c_.tables.TempInfo;
     if (slot < 0 || slot >= static_cast<int>(temps.size())) return;
     TempInfoEntry& e = temps[slot];
     const int shown = frm("updTempHiLimit", slot).Value();
@@ -113,8 +112,8 @@ void CLimitEditors::updTempHiLimit_Change(int slot) {
         .SetPicture(e.Value >= e.HiLimit         ? "FACE_HOT"
                     : e.Value >= kFaceMidCelsius ? "FACE_MID"
                                                  : "FACE_COOL");
-    app_.Settings().Save(keys::kTemp, keys::TempHiLimitKey(slot + 1), SingleText(e.HiLimit));
-    app_.Log(e.Label + ".HiLimit Changed = " + Format(e.HiLimit, 1), 0);
+    c_.settings.Save(keys::kTemp, keys::TempHiLimitKey(slot + 1), SingleText(e.HiLimit));
+    Log(e.Label + ".HiLimit Changed = " + Format(e.HiLimit, 1), 0);
 }
 
 void CLimitEditors::updVoltHiLimit_Change(int row) {
@@ -126,8 +125,8 @@ void CLimitEditors::updVoltLoLimit_Change(int row) {
 }
 
 void CLimitEditors::VoltLimitChanged(int row, bool high) {
-    CForm& frm = app_.frmMain();
-    AppTables& tables = app_.Tables();
+    CForm& frm = c_.frm;
+    AppTables& tables = c_.tables;
     if (row < 0 || row >= static_cast<int>(tables.VoltInfo.size())) return;
     VoltInfoEntry& e = tables.VoltInfo[row];
     CControl& hiEditor = frm("updVoltHiLimit", row);
@@ -152,9 +151,9 @@ void CLimitEditors::VoltLimitChanged(int row, bool high) {
         }
     }
     const int n = row + 1;
-    app_.Settings().Save(keys::kVoltage, high ? keys::VoltHiLimitKey(n) : keys::VoltLoLimitKey(n),
+    c_.settings.Save(keys::kVoltage, high ? keys::VoltHiLimitKey(n) : keys::VoltLoLimitKey(n),
                          text);
-    app_.Log(e.Label + (high ? ".HiLimit Changed = " : ".LoLimit Changed = ") + text, 0);
+    Log(e.Label + (high ? ".HiLimit Changed = " : ".LoLimit Changed = ") + text, 0);
     // The changed editor's own end follows the other editor, so that the
     // two limits cannot pass each other.
     if (e.Nominal > 0) {
@@ -167,24 +166,24 @@ void CLimitEditors::VoltLimitChanged(int row, bool high) {
 
 void CLimitEditors::updInterval_Change(int index) {
     if (index < 0 || index >= 3) return;
-    CForm& frm = app_.frmMain();
+    CForm& frm = c_.frm;
     const int ms = frm("updInterval", index).Value();
     CControl& label = frm("lblInterval", index);
     label.SetCaption(Format(ms / 1000.0, 1));
-    CTimer* timers[3] = {&app_.tmrGetFan, &app_.tmrGetTemp, &app_.tmrGetVoltage};
+    CTimer* timers[3] = {&c_.tmrGetFan, &c_.tmrGetTemp, &c_.tmrGetVoltage};
     timers[index]->SetInterval(static_cast<uint32_t>(ms));
-    app_.Settings().Save(keys::kGeneral, kIntervalKeys[index], label.Caption());
+    c_.settings.Save(keys::kGeneral, kIntervalKeys[index], label.Caption());
 }
 
 void CLimitEditors::updVoltSwap_Change() {
-    CForm& frm = app_.frmMain();
-    CMainWindow* window = app_.MainWindow();
+    CForm& frm = c_.frm;
+    IPanelSwitch* window = c_.Panels ? c_.Panels() : nullptr;
     CControl* pages[2] = {frm.Find("fraVoltage", 0), frm.Find("fraVoltage", 1)};
     if (!window || !pages[0] || !pages[1]) return;
     const bool firstShown = pages[0]->Visible();
     window->ShowPanel(*pages[0], !firstShown);
     window->ShowPanel(*pages[1], firstShown);
-    for (auto& graph : app_.Tables().VoltGraphs)
+    for (auto& graph : c_.tables.VoltGraphs)
         if (graph) graph->Fresh();
 }
 

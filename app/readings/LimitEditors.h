@@ -5,10 +5,30 @@
 // and is saved.
 #pragma once
 
+#include "app/model/AppTables.h"
+#include "app/model/Settings.h"
+#include "app/ui/Controls.h"
+#include "app/ui/EventLoop.h"
+#include "app/ui/PanelSwitch.h"
+
+#include <functional>
+#include <string>
+
 namespace zaza {
 
-class CControl;
-class CZazaApp;
+// What the editors work on: the main window's form and its panel switch
+// (asked at each use; null while there is none), the tables, the settings,
+// the three reading timers and the diagnostic trace (message, level).
+struct LimitEditorsContext {
+    CForm& frm;
+    AppTables& tables;
+    CSettings& settings;
+    CTimer& tmrGetFan;
+    CTimer& tmrGetTemp;
+    CTimer& tmrGetVoltage;
+    std::function<IPanelSwitch*()> Panels;
+    std::function<void(const std::string&, int)> Log;
+};
 
 // The interval editors move in 0.1 s steps up to 1 s and in 0.5 s steps
 // above: the step of a click by the value clicked on and its direction.
@@ -16,7 +36,7 @@ int IntervalStep(int milliseconds, int direction);
 
 class CLimitEditors {
 public:
-    explicit CLimitEditors(CZazaApp& app);
+    explicit CLimitEditors(LimitEditorsContext context);
     CLimitEditors(const CLimitEditors&) = delete;
     CLimitEditors& operator=(const CLimitEditors&) = delete;
 
@@ -35,8 +55,11 @@ public:
 
 private:
     void VoltLimitChanged(int row, bool high);
+    void Log(const std::string& message, int level) {
+        if (c_.Log) c_.Log(message, level);
+    }
 
-    CZazaApp& app_;
+    LimitEditorsContext c_;
 };
 
 } // namespace zaza

@@ -1,9 +1,9 @@
 #include "app/readings/Monitoring.h"
 
-#include "app/startup/Discovery.h"
+#include "app/model/Readouts.h"
 #include "app/board/FlatBinding.h"
 #include "app/model/Settings.h"
-#include "app/window/frmMain.h"
+#include "app/model/Pages.h"
 #include "os/Os.h"
 
 #include <algorithm>

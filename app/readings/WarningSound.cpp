@@ -1,9 +1,10 @@
 #include "app/readings/WarningSound.h"
 
 #include "app/ui/Controls.h"
+#include "app/model/Product.h"
 #include "app/model/Settings.h"
 #include "app/ui/Sounds.h"
-#include "app/startup/modMain.h"
+#include "app/shell/AppShell.h"
 #include "os/Os.h"
 
 #include <fstream>
@@ -30,18 +31,6 @@ bool Tag(const std::vector<uint8_t>& b, size_t at, const char* tag) {
 constexpr const char* kEmbeddedPrefix = "WAVE_WARNING";
 
 } // namespace
-
-// The headless shell's resources: the sounds the asset generator embeds in
-// the program, made the same way.
-std::vector<uint8_t> IAppShell::LoadResourceBytes(const std::string& name,
-                                                  const std::string& type) {
-    auto given = resources.find(type + "/" + name);
-    if (given != resources.end()) return std::vector<uint8_t>(given->second.begin(), given->second.end());
-    if (type != "WAVE" || name.compare(0, 12, kEmbeddedPrefix) != 0 || name.size() != 13) return {};
-    const int k = name[12] - '0';
-    if (k < 1 || k > kWarningSounds) return {};
-    return WaveFile(SynthesiseWarning(k));
-}
 
 std::string WaveImageProblem(const std::vector<uint8_t>& image) {
     if (image.size() < 12 || !Tag(image, 0, "RIFF") || !Tag(image, 8, "WAVE"))

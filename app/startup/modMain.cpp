@@ -109,8 +109,12 @@ CZazaApp::CZazaApp(IControlBackend& backend, CEventLoop& loop, IAppShell& shell,
     monitoring_ = std::make_unique<CMonitoring>(*frmMain_, loop_, tables_);
     monitoring_->Attach(tmrGetFan, tmrGetTemp, tmrGetVoltage, tmrShowWarning);
     g_current = this;
+    SetCurrentLifetime(this);
     InstallEvents();
-    fanControl_ = std::make_unique<CFanControl>(*this);
+    fanControl_ = std::make_unique<CFanControl>(FanControlContext{
+        tables_, settings_, tmrSetFan, tmrMaintainSpeed, tmrFinalProtect,
+        [this] { return debug_; },
+        [this](const std::string& m, int level) { Log_Write(m, level); }});
 
     // The warning sound follows the warning tick while its option is on; the
     // sound list loads its choice (the settings select one at start).
@@ -123,11 +127,47 @@ CZazaApp::CZazaApp(IControlBackend& backend, CEventLoop& loop, IAppShell& shell,
     notices_ = std::make_unique<CNotices>(backend_, *frmMain_, settings_, &loop_);
     fanControl_->ShowProtectionNotice = [this] { ShowNotice(kNoticeFinalProtect); };
     fanControl_->CloseProtectionNotice = [this] { notices_->Close(kNoticeFinalProtect); };
-    editors_ = std::make_unique<CLimitEditors>(*this);
-    fanPage_ = std::make_unique<CFanPage>(*this);
+    editors_ = std::make_unique<CLimitEditors>(LimitEditorsContext{
+        *frmMain_, tables_, settings_, tmrGetFan, tmrGetTemp, tmrGetVoltage,
+        [this]() -> IPanelSwitch* { return main_.get(); },
+        [this](const std::string& m, int level) { Log(m, level); }});
+    fanPage_ = std::make_unique<CFanPage>(FanPageContext{
+        *frmMain_, tables_, settings_, fanPanel_, loop_, *monitoring_, *fanControl_,
+        [this]() -> IPanelSwitch* { return main_.get(); }});
     fanPage_->ShowNotice = [this](int kind) { ShowNotice(kind); };
-    calibration_ = std::make_unique<CCalibration>(*this, shell_);
-    trayOptions_ = std::make_unique<CTrayOptions>(*this);
+    fanPage_->PrepareTranqoTab = [this] {
+        DiscoveryContext c = Context();
+        return Initial_TranqoTab(c);
+    };
+    fanPage_->ShowSysInfo = [this] {
+        DiscoveryContext c = Context();
+        zaza::ShowSysInfo(c);
+    };
+    fanControl_->SetInputs(fanPage_.get());
+    calibration_ = std::make_unique<CCalibration>(CalibrationContext{
+        *frmMain_, tables_, settings_, loop_, *monitoring_, *fanControl_, shell_,
+        {&tmrGetFan, &tmrGetTemp, &tmrGetVoltage, &tmrShowWarning, &tmrSetFan, &tmrMaintainSpeed,
+         &tmrFinalProtect, &tmrUpdateCpuSpeed},
+        [this] { return closing_; },
+        [this](int n) {
+            DiscoveryContext c{*frmMain_, loop_, settings_, tables_, nullptr};
+            c.Log = [this](const std::string& m, int level) { Log(m, level); };
+            SetFanToFullSpeed(c, n);
+        },
+        [this](const std::string& m, int level) { Log(m, level); }});
+    trayOptions_ = std::make_unique<CTrayOptions>(TrayOptionsContext{
+        *frmMain_, *frmDebug_, tables_, settings_, loop_, shell_, tmrUpdateCpuSpeed, *fanPage_,
+        [this] { return main_.get(); },
+        [this] { return debug_; },
+        [this] { return closing_; },
+        [this](const std::string& m, int level) { Log(m, level); },
+        [this] { return AppWindows(); },
+        [this] { return trayIconId_; },
+        [this] { End_Proc(); }});
+}
+
+void CZazaApp::Post(std::function<void()> work) {
+    loop_.Post(std::move(work));
 }
 
 void CZazaApp::ShowNotice(int kind) {
@@ -140,6 +180,7 @@ CZazaApp::~CZazaApp() {
         g_current = nullptr;
         quarn::SetFatalHandler(nullptr);
     }
+    if (CurrentLifetime() == this) SetCurrentLifetime(nullptr);
     if (diag_) diag_->CloseFile();
 }
 
@@ -160,8 +201,7 @@ void CZazaApp::InstallEvents() {
             const int page = tab->SelectedTab();
             main_->ShowPage(page);
             if (closing_) return;
-            DiscoveryContext c = Context();
-            fanPage_->SSTab1_Click(page, c);
+            fanPage_->SSTab1_Click(page);
         };
     }
     frm.KeyUp = [this](int key, int shift) {
@@ -214,6 +254,7 @@ bool CZazaApp::Form_Load() {
     }
     loaded_ = true;
     g_current = this;
+    SetCurrentLifetime(this);
     quarn::SetFatalHandler(FatalBinding);
 
     if (os::Os().FileExists(markerPath_)) {
@@ -356,17 +397,6 @@ void CZazaApp::Dimension() {
     frm.Move(static_cast<int>(RoundHalfEven(x)), static_cast<int>(RoundHalfEven(y)), frm.Width(),
              frm.Height());
     Log("frmMain.Dimension.Initialized", 1);
-}
-
-std::string CZazaApp::AutoRunCommand(const std::string& executablePath) {
-    const size_t slash = executablePath.find_last_of("\\/");
-    const std::string folder =
-        slash == std::string::npos ? std::string() : executablePath.substr(0, slash);
-    std::string name =
-        slash == std::string::npos ? executablePath : executablePath.substr(slash + 1);
-    const size_t dot = name.rfind('.');
-    if (dot != std::string::npos) name.resize(dot);
-    return folder + "\\" + name + ".EXE";
 }
 
 void CZazaApp::OptionChanged(int option) {
@@ -545,6 +575,41 @@ void CZazaApp::EndProgram() {
     for (CForm* w : AppWindows())
         w->SetVisible(false);
     loop_.Quit();
+}
+
+// --- Fan safety beyond End_Proc, resume from sleep -----------------------------
+
+void CZazaApp::ArmFanSafety() {
+    const FailsafeFans fans = FailsafeFansOf(tables_);
+    // The fault path must not look anything up: the duty function is bound
+    // now (a failure here is fatal, as for any other function).
+    if (!quarn::Bind("veHwMonSetFanSpeed")) return;
+    ArmFailsafe(fans);
+    if (!safety_) return;
+    Log(safety_->Arm(fans) ? "frmMain.FanGuardian.Started" : "frmMain.FanGuardian.NotStarted", 1);
+}
+
+void CZazaApp::OnResume() {
+    if (!loaded_ || closing_ || ended_) return;
+    Log("frmMain.OnResume.Start", 1);
+    // A smart worker sends a duty only when its step changes, so a chip that
+    // lost its settings would keep the firmware's: each is ended (its fan
+    // left at the top step) and the mode's next tick starts a fresh one.
+    for (size_t i = 0; i < tables_.FanInfo.size() && i < static_cast<size_t>(kFanSlots); ++i) {
+        const FanInfoEntry& fan = tables_.FanInfo[i];
+        if (!fan.Exists || !fan.Controllable) continue;
+        const int16_t n = static_cast<int16_t>(i + 1);
+        if (quarn::veHwMonFanSmartModeExit(n) == 1)
+            Log("FAN" + std::to_string(n) + " smart mode restarted", 2);
+    }
+    if (quarn::veHwMonRestoreFanModes() == 1)
+        Log("Fan modes restored", 2);
+    else
+        Log("Fan modes could not be restored", 3);
+    // The modes' duties now rather than at the next second; a tick that is
+    // running (a handler letting events run) sends them itself.
+    if (tmrSetFan.Enabled() && !tmrSetFan.Running()) fanControl_->tmrSetFan_Timer();
+    Log("frmMain.OnResume.End", 1);
 }
 
 } // namespace zaza

@@ -5,10 +5,12 @@
 #pragma once
 
 #include "app/model/AppTables.h"
+#include "app/model/Product.h"
 #include "app/ui/Controls.h"
 #include "app/startup/DiagLog.h"
 #include "app/startup/Discovery.h"
 #include "app/ui/EventLoop.h"
+#include "app/shell/AppShell.h"
 #include "app/readings/Monitoring.h"
 #include "app/model/Settings.h"
 #include "app/window/frmMain.h"
@@ -33,7 +35,6 @@ class IFanSafety;
 class CCalibration;
 class CTrayOptions;
 
-constexpr const char* kProductName = "Tranqo V5";
 constexpr const char* kLibraryFailureText =
     "Library Files is corrupted and cannot be initialized correctly.";
 constexpr const char* kDriverFailureText =
@@ -44,144 +45,9 @@ constexpr const char* kCommonFolder = "\\Velto\\Common\\";
 // Checked in this order; the first missing one fails the check.
 constexpr const char* kCommonFiles[] = {"QuarnEnv.INI", "QuarnEnvA.DLL", "QuarnA.DLL",
                                         "QuarnHwA.DLL"};
-// The auto-start entry.
-constexpr const char* kRunKey = "Software\\Microsoft\\Windows\\CurrentVersion\\Run";
-constexpr const char* kRunValue = "Tranqo";
-// The tray icon's callback message (the first user message + 100).
-constexpr unsigned kTrayCallbackMessage = 0x464;
 // Alt+F4: F4 released with only Alt held.
 constexpr int kKeyF4 = 115;
 constexpr int kShiftAlt = 4;
-
-// The system's sound flags.
-constexpr unsigned kSoundAsync = 0x1, kSoundMemory = 0x4, kSoundLoop = 0x8, kSoundNoStop = 0x10;
-
-// An open-file dialog: title, filter as "description|pattern" pairs, the
-// folder it starts in.
-struct FileDialogRequest {
-    std::string title;
-    std::string filter;
-    std::string folder;
-};
-
-// Message box styles and answers, numbered as the system numbers them.
-enum : int {
-    kMbOk = 0,
-    kMbYesNo = 4,
-    kMbIconCritical = 0x10,
-    kMbIconQuestion = 0x20,
-    kMbIconInformation = 0x40,
-};
-enum : int { kIdOk = 1, kIdYes = 6, kIdNo = 7 };
-
-// What the program needs of the window system beyond the controls: the
-// window procedure replacement, the tray icon, the sound, the screen. The
-// base class is the headless one (it records, for tests); the Windows
-// program supplies its own (modMain_win32.cpp).
-class IAppShell {
-public:
-    virtual ~IAppShell() = default;
-    // Puts the application's window procedure in front of the form's own;
-    // it hands every message on, reports tray messages and ends the program
-    // through End_Proc at a log-off or system shutdown.
-    virtual void HookWindowProc(CForm& frm) { hooked = &frm; }
-    virtual void UnhookWindowProc(CForm&) { hooked = nullptr; }
-    // Adds the tray icon with the given tip; true when the system took it.
-    virtual bool TrayIconAdd(CForm&, int iconId, const std::string& tip) {
-        trayId = iconId;
-        trayTip = tip;
-        return true;
-    }
-    virtual void TrayIconDelete(CForm&, int) { trayId = 0; }
-    // Changes only the tip of the tray icon.
-    virtual void TrayIconModify(CForm&, int, const std::string& tip) {
-        trayTip = tip;
-        ++tipChanges;
-    }
-    // Plays a whole WAVE file image from memory with the system's sound
-    // flags (kSoundAsync ...); the image must stay in place while it plays.
-    // With kSoundNoStop a sound already playing is left alone and nothing
-    // starts (false).
-    virtual bool PlaySoundImage(const std::vector<uint8_t>& image, unsigned flags) {
-        if (soundPlaying && (flags & kSoundNoStop)) return false;
-        ++soundStarts;
-        soundPlaying = (flags & kSoundLoop) != 0;
-        soundFlags = flags;
-        soundBytes = image.size();
-        return true;
-    }
-    virtual void StopSound() {
-        ++soundStops;
-        soundPlaying = false;
-    }
-    // The bytes of one of the program's resources; empty when it has none
-    // of that name and type. The headless shell gives what a test put in
-    // resources (by type + "/" + name), and makes the warning sounds the
-    // program embeds ("WAVE_WARNING1".."WAVE_WARNING7", type "WAVE").
-    virtual std::vector<uint8_t> LoadResourceBytes(const std::string& name,
-                                                   const std::string& type);
-    // The open-file dialog, owned by the form; false when it was cancelled.
-    // The headless shell records the request and gives dialogAnswer when it
-    // is not empty.
-    virtual bool OpenFileDialog(CForm&, const FileDialogRequest& request, std::string& path) {
-        ++fileDialogs;
-        lastDialog = request;
-        if (dialogAnswer.empty()) return false;
-        path = dialogAnswer;
-        return true;
-    }
-    // The screen in twips, for centring the window.
-    virtual int ScreenWidthTwips() const { return 1024 * 15; }
-    virtual int ScreenHeightTwips() const { return 768 * 15; }
-    // The screen less the taskbar, in twips; the headless screen has none.
-    ScreenRect workArea{0, 0, 1024 * 15, 768 * 15};
-    virtual ScreenRect WorkAreaTwips() const { return workArea; }
-    // A modal message box over the form (style: kMb... bits); the button the
-    // user chose (kId...). Window events go on while it is open. The
-    // headless one records the box and takes the next queued answer (Yes,
-    // or OK, when none is queued).
-    virtual int MsgBox(CForm& owner, const std::string& text, const std::string& caption,
-                       int style) {
-        (void)owner;
-        boxes.push_back(ShownBox{text, caption, style});
-        if (!answers.empty()) {
-            const int answer = answers.front();
-            answers.pop_front();
-            return answer;
-        }
-        return (style & 0xF) == kMbYesNo ? kIdYes : kIdOk;
-    }
-    // Gives the form's window the keyboard focus.
-    virtual void Activate(CForm& frm) { activated = &frm; }
-
-    struct ShownBox {
-        std::string text;
-        std::string caption;
-        int style;
-    };
-    std::vector<ShownBox> boxes;
-    std::deque<int> answers;
-    CForm* activated = nullptr;
-
-    // The tray icon's mouse message (0x200 move, 0x202 left button up ...),
-    // as the replacement window procedure receives it; the application sets
-    // it.
-    std::function<void(unsigned mouseMessage)> TrayMessage;
-
-    CForm* hooked = nullptr;
-    int trayId = 0;
-    std::string trayTip;
-    int tipChanges = 0;
-    int soundStops = 0;
-    std::map<std::string, std::string> resources;
-    int soundStarts = 0;
-    bool soundPlaying = false;
-    unsigned soundFlags = 0;
-    size_t soundBytes = 0;
-    int fileDialogs = 0;
-    FileDialogRequest lastDialog;
-    std::string dialogAnswer;
-};
 
 // The five options of the options page, in settings order.
 struct OptionBox {
@@ -192,23 +58,13 @@ struct OptionBox {
 };
 extern const OptionBox kOptionBoxes[5];
 
-// The fan-control settings loaded for a present, controllable fan (their
-// use belongs to the fan modes).
-struct FanPanelSettings {
-    bool Loaded = false;
-    int EnableControl = 0;
-    double SimpleSpeed = 0;
-    int SmartLevel = 2;
-    double ManualTemp[4] = {65, 55, 45, 35};
-};
-
-class CZazaApp {
+class CZazaApp : public IAppLifetime {
 public:
     // The backend, loop and shell must outlive the application. Where the
     // marker file is looked for (the current directory by default).
     CZazaApp(IControlBackend& backend, CEventLoop& loop, IAppShell& shell,
              std::string markerPath = kTraceMarkerFile);
-    ~CZazaApp();
+    ~CZazaApp() override;
     CZazaApp(const CZazaApp&) = delete;
     CZazaApp& operator=(const CZazaApp&) = delete;
 
@@ -220,6 +76,10 @@ public:
     // After a resume from sleep or hibernation: every fan's mode and duty
     // applied again, since the firmware may have reset the chip.
     void OnResume();
+    // The platform's handlers: End_Proc, OnResume, the event loop's Post.
+    void SessionEnding() override { End_Proc(); }
+    void Resumed() override { OnResume(); }
+    void Post(std::function<void()> work) override;
     // The fault handlers and guardian of the Windows program (none by
     // default); set before Form_Load, it must outlive the application.
     void SetFanSafety(IFanSafety* safety) { safety_ = safety; }
@@ -240,7 +100,9 @@ public:
     // picture, and for AutoRun, TopMost and ShowTempInF acts (CTrayOptions).
     void OptionChanged(int option);
     // The auto-start entry's value: program folder, "\", name, ".EXE".
-    static std::string AutoRunCommand(const std::string& executablePath);
+    static std::string AutoRunCommand(const std::string& executablePath) {
+        return zaza::AutoRunCommand(executablePath);
+    }
     // The text the search path gets in front of it.
     std::string SearchPathPrefix() const;
 

@@ -1,7 +1,7 @@
 #include "app/win32/FanSafety_win32.h"
 
 #include "app/board/GuardianCommand.h"
-#include "app/startup/modMain.h"
+#include "app/shell/AppShell.h"
 #include "os/Os.h"
 
 #include <windows.h>
@@ -202,18 +202,18 @@ void CWin32FanSafety::Disarm(bool allFull) {
 }
 
 void FanSafetyWindowMessage(unsigned message, uintptr_t wParam) {
-    CZazaApp* app = CurrentApp();
+    IAppLifetime* app = CurrentLifetime();
     if (!app) return;
     if (message == WM_POWERBROADCAST &&
         (wParam == PBT_APMRESUMEAUTOMATIC || wParam == PBT_APMRESUMESUSPEND ||
          wParam == PBT_APMRESUMECRITICAL)) {
         // From the event loop, not inside the system's call.
-        app->Loop().Post([] {
-            if (CZazaApp* a = CurrentApp()) a->OnResume();
+        app->Post([] {
+            if (IAppLifetime* a = CurrentLifetime()) a->Resumed();
         });
         return;
     }
-    if (g_testFaultMessage && message == g_testFaultMessage) app->Loop().Post(ForceFault);
+    if (g_testFaultMessage && message == g_testFaultMessage) app->Post(ForceFault);
 }
 
 } // namespace zaza

@@ -28,7 +28,7 @@ LRESULT CALLBACK ZazaWindowProc(HWND hwnd, UINT msg, WPARAM w, LPARAM l) {
     // Log-off and system shutdown: the session ends after this message, so
     // the fans are set now.
     if (msg == WM_ENDSESSION && w)
-        if (CZazaApp* app = CurrentApp()) app->End_Proc();
+        if (IAppLifetime* app = CurrentLifetime()) app->SessionEnding();
     FanSafetyWindowMessage(msg, w);
     return previous ? CallWindowProcA(previous, hwnd, msg, w, l) : DefWindowProcA(hwnd, msg, w, l);
 }

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "app/win32/Win32Backend.h"
-#include "app/startup/modMain.h"
+#include "app/shell/AppShell.h"
 
 #include <functional>
 

@@ -1,19 +1,21 @@
 #include "app/window/TrayOptions.h"
 
-#include "app/startup/Discovery.h"
+#include "app/model/Readouts.h"
 #include "app/fans/FanPage.h"
 #include "app/board/FlatBinding.h"
+#include "app/model/Product.h"
 #include "app/model/Settings.h"
 #include "app/window/frmAbout.h"
 #include "app/window/frmMain.h"
 #include "app/ui/modGUI.h"
-#include "app/startup/modMain.h"
 #include "os/Os.h"
 
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+
+#include <utility>
 
 namespace zaza {
 
@@ -132,15 +134,15 @@ std::string ShortestSingle(float value) {
 
 // --- The application's windows ------------------------------------------------
 
-CTrayOptions::CTrayOptions(CZazaApp& app) : app_(app) {
+CTrayOptions::CTrayOptions(TrayOptionsContext context) : c_(std::move(context)) {
     InstallEvents();
 }
 
 CTrayOptions::~CTrayOptions() = default;
 
 void CTrayOptions::InstallEvents() {
-    CForm& frm = app_.frmMain();
-    app_.Shell().TrayMessage = [this](unsigned m) { TrayMessage(m); };
+    CForm& frm = c_.frm;
+    c_.shell.TrayMessage = [this](unsigned m) { TrayMessage(m); };
 
     for (int i = 0; i < 3; ++i) {
         CControl* ball = frm.Find("imgBall", i);
@@ -153,10 +155,10 @@ void CTrayOptions::InstallEvents() {
     if (CControl* tray = frm.Find("imgcboTray"))
         tray->Click = [this, tray] {
             if (tray->ListIndex() >= 0)
-                app_.Settings().SaveInt(keys::kGeneral, keys::kTrayItem, tray->ListIndex() + 1);
+                c_.settings.SaveInt(keys::kGeneral, keys::kTrayItem, tray->ListIndex() + 1);
         };
     if (CControl* expand = frm.Find("chkExpand")) expand->Click = [this] { Expand(); };
-    app_.tmrUpdateCpuSpeed.Tick = [this] { UpdateCpuSpeed(); };
+    c_.tmrUpdateCpuSpeed.Tick = [this] { UpdateCpuSpeed(); };
 
     // Dragging the window by its background, and the title buttons' pictures
     // back at rest when the pointer leaves them.
@@ -180,8 +182,8 @@ void CTrayOptions::InstallEvents() {
             frm.Move(frm.Left() + static_cast<int>(dx), frm.Top() + static_cast<int>(dy),
                      frm.Width(), frm.Height());
         }
-        if (app_.DebugMode()) {
-            CForm& dbg = app_.frmDebug();
+        if (c_.DebugMode()) {
+            CForm& dbg = c_.frmDebug;
             dbg.Move(frm.Left() + frm.Width(), frm.Top(), dbg.Width(), dbg.Height());
         }
         if (previousMove) previousMove(e);
@@ -190,25 +192,25 @@ void CTrayOptions::InstallEvents() {
     frm.MouseUp = [this, &frm, previousUp](const MouseEvent& e) {
         if (e.button == kLeftButton) {
             dragging_ = false;
-            app_.Settings().SaveReal(keys::kGeneral, keys::kMainX, frm.Left());
-            app_.Settings().SaveReal(keys::kGeneral, keys::kMainY, frm.Top());
+            c_.settings.SaveReal(keys::kGeneral, keys::kMainX, frm.Left());
+            c_.settings.SaveReal(keys::kGeneral, keys::kMainY, frm.Top());
         }
         if (previousUp) previousUp(e);
     };
 }
 
 void CTrayOptions::TrayMessage(unsigned mouseMessage) {
-    CForm& frm = app_.frmMain();
+    CForm& frm = c_.frm;
     if (mouseMessage == kTrayMouseMove) {
         std::string tip = kProductName;
         if (const CControl* tray = frm.Find("imgcboTray")) {
             const int i = tray->ListIndex();
             if (i >= 0 && i < static_cast<int>(tray->Items().size()))
-                tip = TrayTipText(frm, app_.Tables(), tray->Items()[i].text);
+                tip = TrayTipText(frm, c_.tables, tray->Items()[i].text);
         }
         TraceFn trace;
-        if (app_.DebugMode()) trace = [this](const std::string& m, int l) { app_.Log(m, l); };
-        TrayIcon_SetTip(app_.Shell(), frm, app_.TrayIconId(), tip, trace);
+        if (c_.DebugMode()) trace = [this](const std::string& m, int l) { c_.Log(m, l); };
+        TrayIcon_SetTip(c_.shell, frm, c_.TrayIconId(), tip, trace);
     } else if (mouseMessage == kTrayLeftButtonUp) {
         ShowWindows(frm.State() == WindowState::Minimized);
         // The first click after a minimised start always brings the windows up.
@@ -219,9 +221,9 @@ void CTrayOptions::TrayMessage(unsigned mouseMessage) {
 }
 
 void CTrayOptions::ShowWindows(bool show) {
-    if (app_.Closing()) return;
-    CForm& main = app_.frmMain();
-    const std::vector<CForm*> windows = app_.AppWindows();
+    if (c_.Closing()) return;
+    CForm& main = c_.frm;
+    const std::vector<CForm*> windows = c_.AppWindows();
     if (show) {
         main.SetVisible(true);
         for (CForm* w : windows) {
@@ -248,7 +250,7 @@ void CTrayOptions::ShowWindows(bool show) {
         w->SetState(WindowState::Minimized);
         w->SetVisible(false);
     }
-    app_.Loop().DoEvents();
+    c_.loop.DoEvents();
 }
 
 // --- Options ------------------------------------------------------------------
@@ -258,18 +260,18 @@ void CTrayOptions::SetAutoRun(bool on) {
     // saved all the same.
     if (on)
         os::Os().RegistrySet(os::RegHive::CurrentUser, kRunKey, kRunValue, os::kRegSz,
-                             CZazaApp::AutoRunCommand(os::Os().ExecutablePath()));
+                             AutoRunCommand(os::Os().ExecutablePath()));
     else
         os::Os().RegistryDeleteValue(os::RegHive::CurrentUser, kRunKey, kRunValue);
 }
 
 void CTrayOptions::SetTopMost(bool on) {
-    for (CForm* w : app_.AppWindows())
+    for (CForm* w : c_.AppWindows())
         w->SetTopMost(on);
 }
 
 void CTrayOptions::ShowTemperatureUnit() {
-    CForm& frm = app_.frmMain();
+    CForm& frm = c_.frm;
     const bool inF = Checked(frm, "chkShowTempInF");
     auto shown = [inF](double celsius) { return inF ? CelsiusToFahrenheit(celsius) : celsius; };
     const std::string unit = std::string(kDegree) + (inF ? "F" : "C");
@@ -278,8 +280,8 @@ void CTrayOptions::ShowTemperatureUnit() {
 
     // The limit editors' own change handling must not turn the shown value
     // back into a limit: the Celsius limits are kept and put back.
-    AppTables& tables = app_.Tables();
-    CSettings& settings = app_.Settings();
+    AppTables& tables = c_.tables;
+    CSettings& settings = c_.settings;
     std::vector<float> limits;
     std::vector<std::string> stored;
     const std::string absent = "\x01";
@@ -324,7 +326,7 @@ void CTrayOptions::ShowTemperatureUnit() {
     }
 
     // The Manual-mode thresholds keep their Celsius value in the Tag.
-    app_.FanPage().RefreshManualCaptions();
+    c_.fanPage.RefreshManualCaptions();
 }
 
 // --- Title buttons and the About window ----------------------------------------
@@ -335,13 +337,13 @@ CAboutWindow& CTrayOptions::OpenAbout() {
         sources.ExecutablePath = os::Os().ExecutablePath();
         sources.Readme = [this](std::string& bytes) {
             const std::vector<uint8_t> found =
-                app_.Shell().LoadResourceBytes(kReadmeResource, kReadmeResourceType);
+                c_.shell.LoadResourceBytes(kReadmeResource, kReadmeResourceType);
             if (found.empty()) return false;
             bytes.assign(found.begin(), found.end());
             return true;
         };
-        about_ = std::make_unique<CAboutWindow>(app_.frmMain().Backend(), app_.Loop(), sources);
-        CForm& main = app_.frmMain();
+        about_ = std::make_unique<CAboutWindow>(c_.frm.Backend(), c_.loop, sources);
+        CForm& main = c_.frm;
         about_->Hidden = [&main] { main.SetEnabled(true); };
         // First shown over the middle of the main window.
         CForm& frm = about_->Form();
@@ -349,12 +351,12 @@ CAboutWindow& CTrayOptions::OpenAbout() {
                  main.Top() + (main.Height() - frm.Height()) / 2, frm.Width(), frm.Height());
         about_->Form_Load();
     }
-    about_->Form().SetTopMost(Checked(app_.frmMain(), "chkTopMost"));
+    about_->Form().SetTopMost(Checked(c_.frm, "chkTopMost"));
     return *about_;
 }
 
 void CTrayOptions::TitleButton(int index) {
-    CForm& frm = app_.frmMain();
+    CForm& frm = c_.frm;
     if (CControl* ball = frm.Find("imgBall", index))
         ball->SetPicture("PIC_BALL_" + std::to_string(index) + "0");
     switch (index) {
@@ -364,7 +366,7 @@ void CTrayOptions::TitleButton(int index) {
         // hidden again.
         frm.SetEnabled(false);
         about.Show();
-        CEventLoop& loop = app_.Loop();
+        CEventLoop& loop = c_.loop;
         // Under a simulated clock the caller drives the events itself.
         if (!loop.Clock().Simulated())
             while (about.Form().Visible() && !loop.QuitRequested())
@@ -376,7 +378,7 @@ void CTrayOptions::TitleButton(int index) {
         ShowWindows(false);
         break;
     case 2:
-        app_.End_Proc();
+        c_.End_Proc();
         break;
     default:
         break;
@@ -390,7 +392,7 @@ void CTrayOptions::Expand() {
     // follows the box.
     if (expanding_) return;
     expanding_ = true;
-    CForm& frm = app_.frmMain();
+    CForm& frm = c_.frm;
     CControl* box = frm.Find("chkExpand");
     CControl* tab = frm.Find("SSTab1");
     auto extras = [&frm](bool visible) {
@@ -399,7 +401,7 @@ void CTrayOptions::Expand() {
         if (CControl* log = frm.Find("chkLogarithm")) log->SetVisible(visible);
     };
     const int ty = frm.TwipsPerPixelY();
-    while (box && tab && !app_.Closing()) {
+    while (box && tab && !c_.Closing()) {
         const bool expand = box->Checked() != 0;
         if (!expand) extras(false);
         const int target = expand ? kTabExpandedHeightPx : kTabHeightPx;
@@ -409,7 +411,7 @@ void CTrayOptions::Expand() {
             break;
         }
         SetTabHeight(frm, height + (target > height ? 1 : -1));
-        app_.Loop().DoEvents();
+        c_.loop.DoEvents();
     }
     // The skin covers the new size. The resized tab control has painted over
     // the controls that lie on it: the page is put in place again, as a page
@@ -417,7 +419,7 @@ void CTrayOptions::Expand() {
     modGUI::DrawMacStyle(frm.Canvas());
     modGUI::DrawRim(frm.Canvas());
     frm.Refresh();
-    if (CMainWindow* w = app_.MainWindow()) {
+    if (CMainWindow* w = c_.MainWindow()) {
         const int page = w->CurrentPage();
         w->ShowPage(page == kPageMonitor ? kPageVoltage : kPageMonitor);
         w->ShowPage(page);
@@ -426,7 +428,7 @@ void CTrayOptions::Expand() {
 }
 
 void CTrayOptions::UpdateCpuSpeed() {
-    CForm& frm = app_.frmMain();
+    CForm& frm = c_.frm;
     const CControl* tab = frm.Find("SSTab1");
     if (!tab || tab->SelectedTab() != kPageInfo) return;
     if (CControl* row = frm.Find("lblSysInfo", 8))

@@ -7,6 +7,11 @@
 
 #include "app/model/AppTables.h"
 #include "app/ui/Controls.h"
+#include "app/ui/EventLoop.h"
+#include "app/fans/FanPage.h"
+#include "app/model/Settings.h"
+#include "app/shell/AppShell.h"
+#include "app/window/frmMain.h"
 
 #include <functional>
 #include <memory>
@@ -16,11 +21,29 @@
 namespace zaza {
 
 class CAboutWindow;
-class CEventLoop;
-class CSettings;
-class CTimer;
-class CZazaApp;
-class IAppShell;
+
+// What the tray icon, the options and the title buttons work on: the main
+// and diagnostic windows, the tables, the settings, the loop, the shell, the
+// CPU clock timer, the fan-control page (its Manual captions follow the
+// unit), and of the application: its page switch, debug mode, closing flag,
+// trace, windows, tray icon and End_Proc.
+struct TrayOptionsContext {
+    CForm& frm;
+    CForm& frmDebug;
+    AppTables& tables;
+    CSettings& settings;
+    CEventLoop& loop;
+    IAppShell& shell;
+    CTimer& tmrUpdateCpuSpeed;
+    CFanPage& fanPage;
+    std::function<CMainWindow*()> MainWindow;
+    std::function<bool()> DebugMode;
+    std::function<bool()> Closing;
+    std::function<void(const std::string&, int)> Log;
+    std::function<std::vector<CForm*>()> AppWindows;
+    std::function<int()> TrayIconId;
+    std::function<void()> End_Proc;
+};
 
 // The diagnostic trace (message, level); empty outside debug mode.
 using TraceFn = std::function<void(const std::string&, int)>;
@@ -56,9 +79,9 @@ std::string ShortestSingle(float value);
 
 class CTrayOptions {
 public:
-    // The application must outlive the object; it installs its events on
-    // the main window.
-    explicit CTrayOptions(CZazaApp& app);
+    // What the context refers to must outlive the object; it installs its
+    // events on the main window.
+    explicit CTrayOptions(TrayOptionsContext context);
     ~CTrayOptions();
     CTrayOptions(const CTrayOptions&) = delete;
     CTrayOptions& operator=(const CTrayOptions&) = delete;
@@ -93,7 +116,7 @@ private:
     void InstallEvents();
     CForm* Window(const char* name) const;
 
-    CZazaApp& app_;
+    TrayOptionsContext c_;
     std::unique_ptr<CAboutWindow> about_;
     bool firstRelease_ = true;
     // The windows besides the main one that were open at the last hide.

@@ -11,7 +11,9 @@
 // them along.
 #pragma once
 
+#include "app/model/Pages.h"
 #include "app/ui/Controls.h"
+#include "app/ui/PanelSwitch.h"
 
 #include <map>
 #include <memory>
@@ -31,13 +33,11 @@ constexpr int kMainExtraHeightPx = 85;    // window height = tab height + this
 // How far the controls of a hidden page or panel are moved to the left.
 constexpr int kOffPageTwips = 75000;
 
-constexpr int kMainPages = 5;
-enum MainPage { kPageMonitor = 0, kPageVoltage, kPageTranqo, kPageOptions, kPageInfo };
 
-class CMainWindow {
+class CMainWindow : public IPanelSwitch {
 public:
     explicit CMainWindow(CForm& frm);
-    ~CMainWindow();
+    ~CMainWindow() override;
     CMainWindow(const CMainWindow&) = delete;
     CMainWindow& operator=(const CMainWindow&) = delete;
 
@@ -51,9 +51,9 @@ public:
     int PageOf(const CControl& c) const;
 
     // A panel (frame) and the controls inside it.
-    void ShowPanel(CControl& frame, bool visible);
+    void ShowPanel(CControl& frame, bool visible) override;
     void MovePanel(CControl& frame, int left, int top);
-    const std::vector<CControl*>& PanelControls(const CControl& frame) const;
+    const std::vector<CControl*>& PanelControls(const CControl& frame) const override;
 
     // Building: the page and panel a new control joins.
     void AddToPage(CControl& c, int page);

@@ -29,7 +29,7 @@ TEST_F(ZazaTest, FirstStartSavesTheModelWritesAutoRunAndCentresTheWindow) {
     EXPECT_FALSE(frm("picCheckAutoRun", 0).Visible());
     const std::string exe = os::Os().ExecutablePath();
     const std::string folder = exe.substr(0, exe.rfind('/'));
-    EXPECT_EQ(RunValue(), folder + "\\app_tests.EXE");
+    EXPECT_EQ(RunValue(), folder + "\\app_startup_tests.EXE");
     EXPECT_EQ(s.Get(keys::kGeneral, keys::kAutoRun), "1");
     // Options loaded as 0 stay unchecked and are not written.
     EXPECT_EQ(frm("chkTopMost").Checked(), 0);

@@ -63,7 +63,7 @@ TEST_F(ZazaTest, UncheckingLaunchOnStartupWithoutTheRunValueLeavesTheRegistryAlo
     // other values stay.
     frm("chkAutoRun").SetChecked(1);
     const std::string exe = os::Os().ExecutablePath();
-    EXPECT_EQ(RunValue(), exe.substr(0, exe.rfind('/')) + "\\app_tests.EXE");
+    EXPECT_EQ(RunValue(), exe.substr(0, exe.rfind('/')) + "\\app_startup_tests.EXE");
     frm("chkAutoRun").SetChecked(0);
     EXPECT_EQ(RunValue(), "<none>");
 
