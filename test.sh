@@ -47,6 +47,10 @@ summary() {
     printf 'test.sh: %d s in all, %d jobs:\n%s' $((SECONDS - started)) "$jobs" "$phases"
 }
 
+phase "Rooms of app/"
+# Before any build: an include from a room above fails at once.
+tools/check-rooms.sh || status=1
+
 phase "Native build"
 cmake -S . -B build/native -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null &&
     cmake --build build/native -j "$jobs" || { echo "test.sh: native build failed" >&2; exit 1; }
