@@ -239,6 +239,9 @@ void CControl::SetPicture(const std::string& keyOrPath) {
 }
 
 void CControl::ZOrder(int position) {
+    // A control already in front of every other (or behind them all) keeps
+    // its place: the windows need no new order and nothing is painted again.
+    if (position == 0 ? form_.InFront(z_) : form_.AtBack(z_)) return;
     z_ = position == 0 ? form_.NextFront() : form_.NextBack();
     Changed(Prop::ZOrder);
 }
@@ -290,6 +293,9 @@ CControl& CForm::Add(ControlKind kind, const std::string& name, int index) {
     if (byName_.count(key)) throw std::logic_error("control added twice: " + name);
     controls_.push_back(std::make_unique<CControl>(*this, kind, name, index));
     CControl& c = *controls_.back();
+    // A new control lies above every one made before it, so no earlier
+    // control is in front any more.
+    ++front_;
     byName_[key] = &c;
     backend_.ControlCreated(c);
     return c;

@@ -355,6 +355,10 @@ public:
     // Z-order counters shared by the form's controls.
     int NextFront() { return ++front_; }
     int NextBack() { return --back_; }
+    // Whether a control at that position is the last one brought to the
+    // front (and no control was added since), or the last one sent back.
+    bool InFront(int z) const { return z != 0 && z == front_; }
+    bool AtBack(int z) const { return z != 0 && z == back_; }
 
     // Backend-private data (the window handle of the Win32 backend).
     void* native = nullptr;

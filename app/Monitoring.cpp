@@ -125,7 +125,7 @@ int32_t CMonitoring::AverageFanSpeed(int slot, int count) {
             slot < static_cast<int>(tables_.FanInfo.size()) ? tables_.FanInfo[slot].FullSpeed : 0;
         if (rpm > full * kSpeedCeiling) rpm = 0;
         readings.push_back(rpm);
-        loop_.DoEvents();
+        loop_.LetEventsRun();
     }
     return TrimmedMean(readings, count);
 }

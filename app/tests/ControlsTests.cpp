@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <string>
 #include <vector>
 
@@ -116,6 +118,37 @@ TEST_F(ControlsTest, ZOrderBringsToFrontAndSendsToBack) {
     EXPECT_LT(normal.ZPosition(), orange.ZPosition());
 }
 
+// The fan bars are brought to the front at every reading: only a call that
+// changes the order reaches the windows (each one is a new window order and
+// a repaint).
+TEST_F(ControlsTest, ZOrderReachesTheWindowsOnlyWhenTheOrderChanges) {
+    CControl& normal = form_.Add(ControlKind::Image, "imgFanSpeedBar", 0);
+    CControl& orange = form_.Add(ControlKind::Image, "imgFanSpeedBarOra", 0);
+    const auto orders = [this] {
+        return std::count(backend_.changes.begin(), backend_.changes.end(),
+                          "imgFanSpeedBar(0)." + std::to_string(static_cast<int>(Prop::ZOrder)));
+    };
+    normal.ZOrder(0);
+    normal.ZOrder(0);
+    EXPECT_EQ(orders(), 1);
+    orange.ZOrder(0);
+    normal.ZOrder(0);
+    normal.ZOrder(0);
+    EXPECT_EQ(orders(), 2);
+    EXPECT_GT(normal.ZPosition(), orange.ZPosition());
+    // A control made later lies above it: bringing it forward counts again.
+    form_.Add(ControlKind::Image, "imgFanStopped", 0);
+    normal.ZOrder(0);
+    EXPECT_EQ(orders(), 3);
+    normal.ZOrder(1);
+    normal.ZOrder(1);
+    EXPECT_EQ(orders(), 4);
+    EXPECT_LT(normal.ZPosition(), orange.ZPosition());
+    orange.ZOrder(1);
+    normal.ZOrder(1);
+    EXPECT_EQ(orders(), 5);
+}
+
 TEST_F(ControlsTest, CanvasFollowsThePixelSizeAndKeepsItsPicture) {
     form_.SetTwipsPerPixel(15, 15);
     CControl& pic = form_.Add(ControlKind::PictureBox, "picVoltWaveForm", 0);
@@ -162,7 +195,11 @@ public:
     explicit CCountingPump(CWaitingClock& c) : clock(c) {}
     CWaitingClock& clock;
     std::vector<uint32_t> waits;
-    bool PumpPending() override { return true; }
+    int pumps = 0;
+    bool PumpPending() override {
+        ++pumps;
+        return true;
+    }
     void WaitForMessage(uint32_t ms) override {
         waits.push_back(ms);
         clock.now += ms;
@@ -196,6 +233,39 @@ TEST(LoopIdle, MainLoopWaitsForTheNextDueTimer) {
     idle.RunFor(CEventLoop::kIdleSpanMs);
     EXPECT_EQ(pump.waits, (std::vector<uint32_t>{CEventLoop::kIdleSpanMs}));
     EXPECT_EQ(idle.UntilNextDue(7), 7u) << "no timer";
+}
+
+// A fan's twenty readings let events run after each one: what the program
+// itself posted and the timers due run every time, the system's queue is
+// looked at once per pace, a plain DoEvents always looks at it.
+TEST(LoopIdle, ABurstOfStepsLooksAtTheSystemQueueOncePerPace) {
+    CWaitingClock clock;
+    CCountingPump pump(clock);
+    CEventLoop loop(clock, &pump);
+    CTimer warning(loop, "tmrShowWarning");
+    int ticks = 0, posted = 0;
+    warning.Tick = [&] { ++ticks; };
+    warning.SetInterval(5);
+    warning.SetEnabled(true);
+    clock.now = 5;
+    for (int k = 0; k < 20; ++k) {
+        loop.Post([&] { ++posted; });
+        loop.LetEventsRun();
+    }
+    EXPECT_EQ(pump.pumps, 1);
+    EXPECT_EQ(posted, 20);
+    EXPECT_EQ(ticks, 1);
+    clock.now += CEventLoop::kPumpPaceMs - 1;
+    loop.LetEventsRun();
+    EXPECT_EQ(pump.pumps, 1);
+    EXPECT_EQ(ticks, 2) << "a due timer does not wait for the pace";
+    clock.now += 1;
+    loop.LetEventsRun();
+    loop.LetEventsRun();
+    EXPECT_EQ(pump.pumps, 2);
+    loop.DoEvents();
+    loop.DoEvents();
+    EXPECT_EQ(pump.pumps, 4);
 }
 
 // A modal window's loop ends with the window, not at the end of its span.
