@@ -141,11 +141,13 @@ void CMonitoring::GetFan_Tick() {
 
         CControl& normal = frm_("imgFanSpeedBar", i);
         CControl& orange = frm_("imgFanSpeedBarOra", i);
+        // The bar of the state is brought to the front; one already in front
+        // of everything over it keeps its place (no new order, no repaint).
         if (e.FanMode != 0 || e.CurSpeed >= e.LoLimit) {
-            normal.ZOrder(0);
+            if (normal.Covered()) normal.ZOrder(0);
             e.SpeedWarning = false;
         } else {
-            orange.ZOrder(0);
+            if (orange.Covered()) orange.ZOrder(0);
             e.SpeedWarning = true;
         }
         UpdateFanAnimation(i);

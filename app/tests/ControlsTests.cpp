@@ -118,35 +118,39 @@ TEST_F(ControlsTest, ZOrderBringsToFrontAndSendsToBack) {
     EXPECT_LT(normal.ZPosition(), orange.ZPosition());
 }
 
-// The fan bars are brought to the front at every reading: only a call that
-// changes the order reaches the windows (each one is a new window order and
-// a repaint).
-TEST_F(ControlsTest, ZOrderReachesTheWindowsOnlyWhenTheOrderChanges) {
+// A control is covered while one that overlaps it lies above it in the
+// windows' order: a later one, one brought to the front after it; not one
+// beside it, not one sent to the back.
+TEST_F(ControlsTest, CoveredByWhatOverlapsItFromAbove) {
+    CControl& box = form_.Add(ControlKind::PictureBox, "picFanSpeedBar", 0);
     CControl& normal = form_.Add(ControlKind::Image, "imgFanSpeedBar", 0);
     CControl& orange = form_.Add(ControlKind::Image, "imgFanSpeedBarOra", 0);
-    const auto orders = [this] {
-        return std::count(backend_.changes.begin(), backend_.changes.end(),
-                          "imgFanSpeedBar(0)." + std::to_string(static_cast<int>(Prop::ZOrder)));
-    };
+    CControl& next = form_.Add(ControlKind::Image, "imgFanSpeedBar", 1);
+    box.Move(100, 100, 1000, 150);
+    normal.Move(100, 100, 600, 150);
+    orange.Move(100, 100, 600, 150);
+    next.Move(100, 400, 600, 150); // the next fan's row
+    EXPECT_TRUE(normal.Covered()) << "made before the orange bar";
+    EXPECT_FALSE(orange.Covered());
     normal.ZOrder(0);
-    normal.ZOrder(0);
-    EXPECT_EQ(orders(), 1);
-    orange.ZOrder(0);
-    normal.ZOrder(0);
-    normal.ZOrder(0);
-    EXPECT_EQ(orders(), 2);
-    EXPECT_GT(normal.ZPosition(), orange.ZPosition());
-    // A control made later lies above it: bringing it forward counts again.
-    form_.Add(ControlKind::Image, "imgFanStopped", 0);
-    normal.ZOrder(0);
-    EXPECT_EQ(orders(), 3);
-    normal.ZOrder(1);
-    normal.ZOrder(1);
-    EXPECT_EQ(orders(), 4);
-    EXPECT_LT(normal.ZPosition(), orange.ZPosition());
-    orange.ZOrder(1);
-    normal.ZOrder(1);
-    EXPECT_EQ(orders(), 5);
+    EXPECT_FALSE(normal.Covered());
+    EXPECT_TRUE(orange.Covered());
+    next.ZOrder(0);
+    EXPECT_FALSE(normal.Covered()) << "the next row lies beside it";
+    box.ZOrder(0);
+    EXPECT_TRUE(normal.Covered());
+    box.ZOrder(1);
+    EXPECT_FALSE(normal.Covered());
+    // Grown into a row made later: covered again.
+    normal.SetHeight(350);
+    EXPECT_TRUE(normal.Covered());
+    // A line across it, made later, covers it.
+    normal.SetHeight(150);
+    CControl& line = form_.Add(ControlKind::Line, "lineSeparator", 0);
+    line.Move(0, 200, 2000, 200);
+    EXPECT_TRUE(normal.Covered());
+    line.Move(0, 300, 2000, 300);
+    EXPECT_FALSE(normal.Covered());
 }
 
 TEST_F(ControlsTest, CanvasFollowsThePixelSizeAndKeepsItsPicture) {
