@@ -125,7 +125,7 @@ int32_t CMonitoring::AverageFanSpeed(int slot, int count) {
             slot < static_cast<int>(tables_.FanInfo.size()) ? tables_.FanInfo[slot].FullSpeed : 0;
         if (rpm > full * kSpeedCeiling) rpm = 0;
         readings.push_back(rpm);
-        loop_.DoEvents();
+        loop_.LetEventsRun();
     }
     return TrimmedMean(readings, count);
 }
@@ -141,11 +141,13 @@ void CMonitoring::GetFan_Tick() {
 
         CControl& normal = frm_("imgFanSpeedBar", i);
         CControl& orange = frm_("imgFanSpeedBarOra", i);
+        // The bar of the state is brought to the front; one already in front
+        // of everything over it keeps its place (no new order, no repaint).
         if (e.FanMode != 0 || e.CurSpeed >= e.LoLimit) {
-            normal.ZOrder(0);
+            if (normal.Covered()) normal.ZOrder(0);
             e.SpeedWarning = false;
         } else {
-            orange.ZOrder(0);
+            if (orange.Covered()) orange.ZOrder(0);
             e.SpeedWarning = true;
         }
         UpdateFanAnimation(i);

@@ -240,7 +240,28 @@ void CControl::SetPicture(const std::string& keyOrPath) {
 
 void CControl::ZOrder(int position) {
     z_ = position == 0 ? form_.NextFront() : form_.NextBack();
+    stack_ = position == 0 ? ++form_.stackTop_ : --form_.stackBottom_;
     Changed(Prop::ZOrder);
+}
+
+bool CControl::Covered() const {
+    const auto span = [](int a, int b) { return std::make_pair(std::min(a, b), std::max(a, b)); };
+    // A line's width and height are its end point.
+    const bool line = kind_ == ControlKind::Line;
+    const auto x = line ? span(left_, width_) : std::make_pair(left_, left_ + width_);
+    const auto y = line ? span(top_, height_) : std::make_pair(top_, top_ + height_);
+    for (const auto& other : form_.Controls()) {
+        const CControl& c = *other;
+        if (&c == this || c.stack_ < stack_) continue;
+        const bool cl = c.kind_ == ControlKind::Line;
+        const auto cx = cl ? span(c.left_, c.width_) : std::make_pair(c.left_, c.left_ + c.width_);
+        const auto cy = cl ? span(c.top_, c.height_) : std::make_pair(c.top_, c.top_ + c.height_);
+        // Touching edges count: a line has no extent across.
+        if (cx.first <= x.second && x.first <= cx.second && cy.first <= y.second &&
+            y.first <= cy.second)
+            return true;
+    }
+    return false;
 }
 
 ISurface& CControl::Canvas() {
@@ -290,6 +311,8 @@ CControl& CForm::Add(ControlKind kind, const std::string& name, int index) {
     if (byName_.count(key)) throw std::logic_error("control added twice: " + name);
     controls_.push_back(std::make_unique<CControl>(*this, kind, name, index));
     CControl& c = *controls_.back();
+    // A new control lies above every one made before it.
+    c.stack_ = ++stackTop_;
     byName_[key] = &c;
     backend_.ControlCreated(c);
     return c;

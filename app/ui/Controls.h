@@ -227,6 +227,10 @@ public:
     // 0 brings the control to the front of its form, 1 sends it to the back.
     void ZOrder(int position);
     int ZPosition() const { return z_; }
+    // Whether a control that overlaps this one (or touches it) lies above it
+    // in the windows' order: for a control brought to the front again and
+    // again, which needs a new order (and a repaint) only then.
+    bool Covered() const;
 
     // Picture boxes: a persistent canvas the size of the control in pixels,
     // created on first use and kept across repaints; Refresh shows it.
@@ -278,6 +282,8 @@ private:
     int listIndex_ = -1;
     std::string picture_;
     int z_ = 0;
+    friend class CForm;
+    long stack_ = 0;
     std::unique_ptr<ISurface> canvas_;
 };
 
@@ -376,6 +382,10 @@ private:
     int left_ = 0, top_ = 0, width_ = 4800, height_ = 3600;
     int twipsPerPixelX_ = 15, twipsPerPixelY_ = 15;
     int front_ = 0, back_ = 0;
+    // The windows' stacking order: a new control and one brought to the
+    // front go above every other, one sent back below them all.
+    friend class CControl;
+    long stackTop_ = 0, stackBottom_ = 0;
     std::unique_ptr<ISurface> canvas_;
 };
 

@@ -91,9 +91,22 @@ void CEventLoop::RunPosted() {
     }
 }
 
+void CEventLoop::Pump() {
+    if (!pump_) return;
+    if (!pump_->PumpPending()) quit_ = true;
+    lastPump_ = clock_.Now();
+    pumped_ = true;
+}
+
 void CEventLoop::DoEvents() {
     RunPosted();
-    if (pump_ && !pump_->PumpPending()) quit_ = true;
+    Pump();
+    FireDueTimers();
+}
+
+void CEventLoop::LetEventsRun() {
+    RunPosted();
+    if (!pumped_ || clock_.Now() - lastPump_ >= kPumpPaceMs) Pump();
     FireDueTimers();
 }
 
@@ -113,7 +126,7 @@ void CEventLoop::RunFor(uint64_t milliseconds, const std::function<bool()>& done
     const uint64_t end = clock_.Now() + milliseconds;
     for (;;) {
         RunPosted();
-        if (pump_ && !pump_->PumpPending()) quit_ = true;
+        Pump();
         if (quit_ || (done && done())) return;
         const uint64_t now = clock_.Now();
         if (CTimer* t = NextDue(end)) {

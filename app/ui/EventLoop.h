@@ -104,6 +104,12 @@ public:
     // Lets waiting window events run: posted events, the pump's messages and
     // every timer that is due now and not running.
     void DoEvents();
+    // The same for a burst of short steps (the readings of a fan's average):
+    // posted events and due timers run every time, the system's queue is
+    // looked at once every kPumpPaceMs, so that a burst does not ask the
+    // window server for an empty queue at every step.
+    void LetEventsRun();
+    static constexpr uint32_t kPumpPaceMs = 10;
     // Only the timer part of DoEvents: every timer due now and not running
     // fires once. For a backend whose modal loops (message boxes, menus)
     // would otherwise hold the timers.
@@ -145,6 +151,10 @@ private:
     std::vector<CTimer*> timers_;
     std::deque<std::function<void()>> posted_;
     bool quit_ = false;
+    // When the system's queue was last emptied (PumpPending).
+    uint64_t lastPump_ = 0;
+    bool pumped_ = false;
+    void Pump();
 };
 
 } // namespace zaza

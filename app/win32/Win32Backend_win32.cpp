@@ -636,6 +636,8 @@ void CWin32Backend::Impl::SyncBounds(CControl& c) {
                    std::max(1, std::abs(y2 - y1)), TRUE);
         return;
     }
+    // A change of less than a pixel leaves the window where it is.
+    if (EqualRect(&before, &after)) return;
     MoveWindow(Hwnd(c), c.Left() / f.TwipsPerPixelX(), c.Top() / f.TwipsPerPixelY(),
                c.Width() / f.TwipsPerPixelX(), c.Height() / f.TwipsPerPixelY(), TRUE);
 }
@@ -717,9 +719,12 @@ void CWin32Backend::Impl::SyncList(CControl& c) {
 void CWin32Backend::Impl::SyncTip(CControl& c) {
     auto it = tooltips.find(&c.Form());
     if (it == tooltips.end()) return;
+    // The tool's mouse messages reach the tip from the message loop
+    // (PumpPending), not by subclassing the control: a subclassed window
+    // asks the window server for its subclass data at every message.
     TOOLINFOA ti{};
     ti.cbSize = sizeof ti;
-    ti.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+    ti.uFlags = TTF_IDISHWND;
     ti.hwnd = Hwnd(c.Form());
     ti.uId = reinterpret_cast<UINT_PTR>(Hwnd(c));
     ti.lpszText = const_cast<char*>(c.ToolTip().c_str());
@@ -1132,6 +1137,13 @@ bool CWin32Backend::PumpPending() {
     MSG m;
     while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
         if (m.message == WM_QUIT) return false;
+        if (m.message >= WM_MOUSEFIRST && m.message <= WM_MOUSELAST)
+            if (const CControl* c = impl_->ControlOf(m.hwnd))
+                if (!c->ToolTip().empty()) {
+                    auto tip = impl_->tooltips.find(&c->Form());
+                    if (tip != impl_->tooltips.end())
+                        SendMessageA(tip->second, TTM_RELAYEVENT, 0, reinterpret_cast<LPARAM>(&m));
+                }
         TranslateMessage(&m);
         // A typed character goes to its window's form first (Esc closes a
         // window whatever control has the focus).

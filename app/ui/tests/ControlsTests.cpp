@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <string>
 #include <vector>
 
@@ -116,6 +118,41 @@ TEST_F(ControlsTest, ZOrderBringsToFrontAndSendsToBack) {
     EXPECT_LT(normal.ZPosition(), orange.ZPosition());
 }
 
+// A control is covered while one that overlaps it lies above it in the
+// windows' order: a later one, one brought to the front after it; not one
+// beside it, not one sent to the back.
+TEST_F(ControlsTest, CoveredByWhatOverlapsItFromAbove) {
+    CControl& box = form_.Add(ControlKind::PictureBox, "picFanSpeedBar", 0);
+    CControl& normal = form_.Add(ControlKind::Image, "imgFanSpeedBar", 0);
+    CControl& orange = form_.Add(ControlKind::Image, "imgFanSpeedBarOra", 0);
+    CControl& next = form_.Add(ControlKind::Image, "imgFanSpeedBar", 1);
+    box.Move(100, 100, 1000, 150);
+    normal.Move(100, 100, 600, 150);
+    orange.Move(100, 100, 600, 150);
+    next.Move(100, 400, 600, 150); // the next fan's row
+    EXPECT_TRUE(normal.Covered()) << "made before the orange bar";
+    EXPECT_FALSE(orange.Covered());
+    normal.ZOrder(0);
+    EXPECT_FALSE(normal.Covered());
+    EXPECT_TRUE(orange.Covered());
+    next.ZOrder(0);
+    EXPECT_FALSE(normal.Covered()) << "the next row lies beside it";
+    box.ZOrder(0);
+    EXPECT_TRUE(normal.Covered());
+    box.ZOrder(1);
+    EXPECT_FALSE(normal.Covered());
+    // Grown into a row made later: covered again.
+    normal.SetHeight(350);
+    EXPECT_TRUE(normal.Covered());
+    // A line across it, made later, covers it.
+    normal.SetHeight(150);
+    CControl& line = form_.Add(ControlKind::Line, "lineSeparator", 0);
+    line.Move(0, 200, 2000, 200);
+    EXPECT_TRUE(normal.Covered());
+    line.Move(0, 300, 2000, 300);
+    EXPECT_FALSE(normal.Covered());
+}
+
 TEST_F(ControlsTest, CanvasFollowsThePixelSizeAndKeepsItsPicture) {
     form_.SetTwipsPerPixel(15, 15);
     CControl& pic = form_.Add(ControlKind::PictureBox, "picVoltWaveForm", 0);
@@ -162,7 +199,11 @@ public:
     explicit CCountingPump(CWaitingClock& c) : clock(c) {}
     CWaitingClock& clock;
     std::vector<uint32_t> waits;
-    bool PumpPending() override { return true; }
+    int pumps = 0;
+    bool PumpPending() override {
+        ++pumps;
+        return true;
+    }
     void WaitForMessage(uint32_t ms) override {
         waits.push_back(ms);
         clock.now += ms;
@@ -196,6 +237,39 @@ TEST(LoopIdle, MainLoopWaitsForTheNextDueTimer) {
     idle.RunFor(CEventLoop::kIdleSpanMs);
     EXPECT_EQ(pump.waits, (std::vector<uint32_t>{CEventLoop::kIdleSpanMs}));
     EXPECT_EQ(idle.UntilNextDue(7), 7u) << "no timer";
+}
+
+// A fan's twenty readings let events run after each one: what the program
+// itself posted and the timers due run every time, the system's queue is
+// looked at once per pace, a plain DoEvents always looks at it.
+TEST(LoopIdle, ABurstOfStepsLooksAtTheSystemQueueOncePerPace) {
+    CWaitingClock clock;
+    CCountingPump pump(clock);
+    CEventLoop loop(clock, &pump);
+    CTimer warning(loop, "tmrShowWarning");
+    int ticks = 0, posted = 0;
+    warning.Tick = [&] { ++ticks; };
+    warning.SetInterval(5);
+    warning.SetEnabled(true);
+    clock.now = 5;
+    for (int k = 0; k < 20; ++k) {
+        loop.Post([&] { ++posted; });
+        loop.LetEventsRun();
+    }
+    EXPECT_EQ(pump.pumps, 1);
+    EXPECT_EQ(posted, 20);
+    EXPECT_EQ(ticks, 1);
+    clock.now += CEventLoop::kPumpPaceMs - 1;
+    loop.LetEventsRun();
+    EXPECT_EQ(pump.pumps, 1);
+    EXPECT_EQ(ticks, 2) << "a due timer does not wait for the pace";
+    clock.now += 1;
+    loop.LetEventsRun();
+    loop.LetEventsRun();
+    EXPECT_EQ(pump.pumps, 2);
+    loop.DoEvents();
+    loop.DoEvents();
+    EXPECT_EQ(pump.pumps, 4);
 }
 
 // A modal window's loop ends with the window, not at the end of its span.

@@ -323,3 +323,54 @@ TEST_F(Win32BackendTest, WorkAreaIsTheSystemsInTwips) {
 }
 
 } // namespace
+
+namespace {
+
+struct TipSearch {
+    std::string text;
+    bool shown = false;
+};
+
+BOOL CALLBACK FindShownTip(HWND h, LPARAM l) {
+    char cls[64] = {};
+    GetClassNameA(h, cls, sizeof cls);
+    auto* s = reinterpret_cast<TipSearch*>(l);
+    if (lstrcmpiA(cls, TOOLTIPS_CLASSA) == 0 && IsWindowVisible(h)) {
+        char buf[256] = {};
+        TOOLINFOA ti{};
+        ti.cbSize = sizeof ti;
+        ti.lpszText = buf;
+        if (SendMessageA(h, TTM_GETCURRENTTOOLA, 0, reinterpret_cast<LPARAM>(&ti))) s->text = buf;
+        s->shown = true;
+    }
+    return TRUE;
+}
+
+// A control's tip shows when the mouse rests on it: the mouse messages reach
+// the tip through the program's own message loop.
+TEST_F(Win32BackendTest, TheTipShowsWhenTheMouseRestsOnTheControl) {
+    CSystemClock clock;
+    CEventLoop loop(clock, &backend_);
+    CControl& label = form_->Add(ControlKind::Label, "lblCurFanSpeed", 0);
+    label.Move(300, 300, 1500, 300);
+    label.SetCaption("3515");
+    label.SetToolTip("Current CPU Fan Speed: 3515 rpm");
+    form_->SetVisible(true);
+    SetForegroundWindow(static_cast<HWND>(form_->native));
+    loop.RunFor(200);
+    RECT r;
+    GetWindowRect(H(label), &r);
+    // The mouse comes to rest on the label.
+    SetCursorPos((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+    PostMessageA(H(label), WM_MOUSEMOVE, 0,
+                 MAKELPARAM((r.right - r.left) / 2, (r.bottom - r.top) / 2));
+    TipSearch found;
+    for (int step = 0; step < 30 && !found.shown; ++step) {
+        loop.RunFor(100);
+        EnumThreadWindows(GetCurrentThreadId(), FindShownTip, reinterpret_cast<LPARAM>(&found));
+    }
+    EXPECT_TRUE(found.shown) << "no tip over the label";
+    EXPECT_EQ(found.text, "Current CPU Fan Speed: 3515 rpm");
+}
+
+} // namespace
