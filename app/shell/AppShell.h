@@ -44,7 +44,7 @@ enum : int { kIdOk = 1, kIdYes = 6, kIdNo = 7 };
 // What the program needs of the window system beyond the controls: the
 // window procedure replacement, the tray icon, the sound, the screen. The
 // base class is the headless one (it records, for tests); the Windows
-// program supplies its own (modMain_win32.cpp).
+// program supplies its own (app/win32/modMain_win32.cpp).
 class IAppShell {
 public:
     virtual ~IAppShell() = default;
