@@ -23,6 +23,7 @@ const char kFormClass[] = "ZazaForm";
 const char kPictureClass[] = "ZazaPicture";
 const char kStyledButtonClass[] = "ZazaStyledButton";
 const char kFrameClass[] = "ZazaFrame";
+const char kWakeClass[] = "ZazaWake";
 // Asks for one full redraw of a form and its controls, after the events
 // now running: windows moved out of sight in bulk (a page or panel switch)
 // leave places that the controls, drawn in z-order, must fill again.
@@ -39,10 +40,16 @@ constexpr UINT kTabChange = WM_APP + 0x53;
 // extra bytes, read without a call to the window server.
 constexpr int kImplSlot = 0;
 
-// The loop whose timers the thread timer wakes (AttachLoop).
+// The loop whose timers the wake timer fires (AttachLoop).
 CEventLoop* g_attached = nullptr;
-// The thread timer that keeps the form timers going inside modal loops.
-UINT_PTR g_wakeTimer = 0;
+// The hidden window whose timer keeps the form timers going inside modal
+// loops. A window timer, not a timer callback: the system runs a timer
+// callback inside a handler of its own that swallows an access violation, so
+// a fault in a form timer's handler would never reach the fault handlers
+// (fans left where they were, a damaged program running on); a window
+// procedure's fault goes on to them as anywhere else.
+HWND g_wakeWindow = nullptr;
+constexpr UINT_PTR kWakeTimerId = 1;
 
 COLORREF Resolve(Colour c) {
     // 0x800000nn names a system colour, as in the form runtime.
@@ -86,7 +93,8 @@ struct CWin32Backend::Impl {
     };
     std::map<HWND, ButtonMouse> buttonMouse;
     std::map<HWND, bool> redrawPending;
-    UINT_PTR wakeTimer = 0;
+    // This backend made the wake window (AttachLoop) and removes it.
+    bool ownsWake = false;
     // Animations: the frame shown and the frames themselves, by control.
     std::map<CControl*, int> animationFrame;
     std::vector<std::unique_ptr<ISurface>> fanFrames;
@@ -768,9 +776,10 @@ CWin32Backend::CWin32Backend() : impl_(std::make_unique<Impl>()) {
 }
 
 CWin32Backend::~CWin32Backend() {
-    if (impl_->wakeTimer && g_wakeTimer) {
-        KillTimer(nullptr, g_wakeTimer);
-        g_wakeTimer = 0;
+    if (impl_->ownsWake && g_wakeWindow) {
+        KillTimer(g_wakeWindow, kWakeTimerId);
+        DestroyWindow(g_wakeWindow);
+        g_wakeWindow = nullptr;
     }
     g_attached = nullptr;
     for (HWND h : impl_->own)
@@ -1100,32 +1109,44 @@ namespace {
 // check now and then for timers enabled inside a modal loop.
 constexpr uint32_t kWakeMinMs = 10, kWakeMaxMs = 1000;
 
-void CALLBACK TimerWake(HWND, UINT, UINT_PTR, DWORD);
-
-// Sets the thread timer again (same timer, new period from now).
+// Sets the wake timer again (same timer, new period from now).
 void ArmWake(uint32_t milliseconds) {
-    if (!g_wakeTimer) return;
+    if (!g_wakeWindow) return;
     milliseconds = std::max(kWakeMinMs, std::min(kWakeMaxMs, milliseconds));
-    if (const UINT_PTR id = SetTimer(nullptr, g_wakeTimer, milliseconds, TimerWake))
-        g_wakeTimer = id;
+    SetTimer(g_wakeWindow, kWakeTimerId, milliseconds, nullptr);
 }
 
-void CALLBACK TimerWake(HWND, UINT, UINT_PTR, DWORD) {
-    if (!g_attached) return;
-    g_attached->FireDueTimers();
-    ArmWake(g_attached->UntilNextDue(kWakeMaxMs));
+LRESULT CALLBACK WakeProc(HWND hwnd, UINT msg, WPARAM w, LPARAM l) {
+    if (msg != WM_TIMER || w != kWakeTimerId) return DefWindowProcA(hwnd, msg, w, l);
+    if (g_attached) {
+        g_attached->FireDueTimers();
+        ArmWake(g_attached->UntilNextDue(kWakeMaxMs));
+    }
+    return 0;
 }
 } // namespace
 
 void CWin32Backend::AttachLoop(CEventLoop& loop) {
     g_attached = &loop;
-    // A thread timer's message is dispatched by every message loop, modal
+    // The wake window's timer message is dispatched by every message loop, modal
     // ones included, so the form timers keep ticking under a message box.
     // It is set for when the next form timer falls due; while the main loop
     // waits, it is pushed past the wait's own end (WaitForMessage), so that
     // it fires only where that loop does not run.
-    if (!g_wakeTimer) g_wakeTimer = SetTimer(nullptr, 0, kWakeMinMs, TimerWake);
-    impl_->wakeTimer = g_wakeTimer;
+    if (!g_wakeWindow) {
+        WNDCLASSA wc{};
+        wc.lpfnWndProc = WakeProc;
+        wc.hInstance = impl_->instance;
+        wc.lpszClassName = kWakeClass;
+        RegisterClassA(&wc);
+        g_wakeWindow = CreateWindowExA(0, kWakeClass, "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                                       impl_->instance, nullptr);
+        if (g_wakeWindow && !SetTimer(g_wakeWindow, kWakeTimerId, kWakeMinMs, nullptr)) {
+            DestroyWindow(g_wakeWindow);
+            g_wakeWindow = nullptr;
+        }
+    }
+    impl_->ownsWake = g_wakeWindow != nullptr;
 }
 
 bool CWin32Backend::PumpPending() {
@@ -1151,8 +1172,8 @@ bool CWin32Backend::PumpPending() {
 }
 
 void CWin32Backend::WaitForMessage(uint32_t milliseconds) {
-    // The main loop wakes for its own timers; the thread timer only backs it.
-    if (g_wakeTimer) ArmWake(milliseconds + 2 * kWakeMinMs);
+    // The main loop wakes for its own timers; the wake timer only backs it.
+    if (g_wakeWindow) ArmWake(milliseconds + 2 * kWakeMinMs);
     MsgWaitForMultipleObjectsEx(0, nullptr, milliseconds, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
 }
 
