@@ -235,6 +235,11 @@ double CSimHwMonitor::Temperature(int channel) const {
     return channel >= 0 && channel < 3 ? TempNow(channel) : 0;
 }
 
+uint64_t CSimHwMonitor::StartMs() const {
+    CHwStateLock lock(*store_);
+    return s_->originMs;
+}
+
 uint64_t CSimHwMonitor::InterleaveCount() const {
     CHwStateLock lock(*store_);
     return s_->interleaves;

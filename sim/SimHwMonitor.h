@@ -174,6 +174,9 @@ public:
     double FanRpm(int fan) const;
     double FanDrive(int fan) const;
     double Temperature(int channel) const; // with scripted offsets, no noise
+    // The clock's reading when the board started: its scripted temperature
+    // events count from it.
+    uint64_t StartMs() const;
     // Register sequences that another thread (or program) entered before
     // they completed.
     uint64_t InterleaveCount() const;

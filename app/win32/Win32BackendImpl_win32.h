@@ -30,6 +30,7 @@ inline constexpr char kFormClass[] = "ZazaForm";
 inline constexpr char kPictureClass[] = "ZazaPicture";
 inline constexpr char kStyledButtonClass[] = "ZazaStyledButton";
 inline constexpr char kFrameClass[] = "ZazaFrame";
+inline constexpr char kWakeClass[] = "ZazaWake";
 // Asks for one full redraw of a form and its controls, after the events
 // now running: windows moved out of sight in bulk (a page or panel switch)
 // leave places that the controls, drawn in z-order, must fill again.
@@ -86,7 +87,8 @@ struct CWin32Backend::Impl {
     };
     std::map<HWND, ButtonMouse> buttonMouse;
     std::map<HWND, bool> redrawPending;
-    UINT_PTR wakeTimer = 0;
+    // This backend made the wake window (AttachLoop) and removes it.
+    bool ownsWake = false;
     // Animations: the frame shown and the frames themselves, by control.
     std::map<CControl*, int> animationFrame;
     std::vector<std::unique_ptr<ISurface>> fanFrames;

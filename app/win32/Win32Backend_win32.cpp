@@ -19,10 +19,16 @@ namespace zaza {
 
 namespace {
 
-// The loop whose timers the thread timer wakes (AttachLoop).
+// The loop whose timers the wake timer fires (AttachLoop).
 CEventLoop* g_attached = nullptr;
-// The thread timer that keeps the form timers going inside modal loops.
-UINT_PTR g_wakeTimer = 0;
+// The hidden window whose timer keeps the form timers going inside modal
+// loops. A window timer, not a timer callback: the system runs a timer
+// callback inside a handler of its own that swallows an access violation, so
+// a fault in a form timer's handler would never reach the fault handlers
+// (fans left where they were, a damaged program running on); a window
+// procedure's fault goes on to them as anywhere else.
+HWND g_wakeWindow = nullptr;
+constexpr UINT_PTR kWakeTimerId = 1;
 
 } // namespace
 
@@ -124,9 +130,10 @@ CWin32Backend::CWin32Backend() : impl_(std::make_unique<Impl>()) {
 }
 
 CWin32Backend::~CWin32Backend() {
-    if (impl_->wakeTimer && g_wakeTimer) {
-        KillTimer(nullptr, g_wakeTimer);
-        g_wakeTimer = 0;
+    if (impl_->ownsWake && g_wakeWindow) {
+        KillTimer(g_wakeWindow, kWakeTimerId);
+        DestroyWindow(g_wakeWindow);
+        g_wakeWindow = nullptr;
     }
     g_attached = nullptr;
     for (HWND h : impl_->own)
@@ -331,32 +338,44 @@ namespace {
 // check now and then for timers enabled inside a modal loop.
 constexpr uint32_t kWakeMinMs = 10, kWakeMaxMs = 1000;
 
-void CALLBACK TimerWake(HWND, UINT, UINT_PTR, DWORD);
-
-// Sets the thread timer again (same timer, new period from now).
+// Sets the wake timer again (same timer, new period from now).
 void ArmWake(uint32_t milliseconds) {
-    if (!g_wakeTimer) return;
+    if (!g_wakeWindow) return;
     milliseconds = std::max(kWakeMinMs, std::min(kWakeMaxMs, milliseconds));
-    if (const UINT_PTR id = SetTimer(nullptr, g_wakeTimer, milliseconds, TimerWake))
-        g_wakeTimer = id;
+    SetTimer(g_wakeWindow, kWakeTimerId, milliseconds, nullptr);
 }
 
-void CALLBACK TimerWake(HWND, UINT, UINT_PTR, DWORD) {
-    if (!g_attached) return;
-    g_attached->FireDueTimers();
-    ArmWake(g_attached->UntilNextDue(kWakeMaxMs));
+LRESULT CALLBACK WakeProc(HWND hwnd, UINT msg, WPARAM w, LPARAM l) {
+    if (msg != WM_TIMER || w != kWakeTimerId) return DefWindowProcA(hwnd, msg, w, l);
+    if (g_attached) {
+        g_attached->FireDueTimers();
+        ArmWake(g_attached->UntilNextDue(kWakeMaxMs));
+    }
+    return 0;
 }
 } // namespace
 
 void CWin32Backend::AttachLoop(CEventLoop& loop) {
     g_attached = &loop;
-    // A thread timer's message is dispatched by every message loop, modal
+    // The wake window's timer message is dispatched by every message loop, modal
     // ones included, so the form timers keep ticking under a message box.
     // It is set for when the next form timer falls due; while the main loop
     // waits, it is pushed past the wait's own end (WaitForMessage), so that
     // it fires only where that loop does not run.
-    if (!g_wakeTimer) g_wakeTimer = SetTimer(nullptr, 0, kWakeMinMs, TimerWake);
-    impl_->wakeTimer = g_wakeTimer;
+    if (!g_wakeWindow) {
+        WNDCLASSA wc{};
+        wc.lpfnWndProc = WakeProc;
+        wc.hInstance = impl_->instance;
+        wc.lpszClassName = kWakeClass;
+        RegisterClassA(&wc);
+        g_wakeWindow = CreateWindowExA(0, kWakeClass, "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                                       impl_->instance, nullptr);
+        if (g_wakeWindow && !SetTimer(g_wakeWindow, kWakeTimerId, kWakeMinMs, nullptr)) {
+            DestroyWindow(g_wakeWindow);
+            g_wakeWindow = nullptr;
+        }
+    }
+    impl_->ownsWake = g_wakeWindow != nullptr;
 }
 
 bool CWin32Backend::PumpPending() {
@@ -389,8 +408,8 @@ bool CWin32Backend::PumpPending() {
 }
 
 void CWin32Backend::WaitForMessage(uint32_t milliseconds) {
-    // The main loop wakes for its own timers; the thread timer only backs it.
-    if (g_wakeTimer) ArmWake(milliseconds + 2 * kWakeMinMs);
+    // The main loop wakes for its own timers; the wake timer only backs it.
+    if (g_wakeWindow) ArmWake(milliseconds + 2 * kWakeMinMs);
     MsgWaitForMultipleObjectsEx(0, nullptr, milliseconds, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
 }
 

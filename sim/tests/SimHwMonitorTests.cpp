@@ -290,9 +290,10 @@ TEST(SimHwAutomatic, IteAutomaticFollowsItsTemperatureSlope) {
 TEST(SimHwTemperatures, SlowerFanWarmsScriptedEventClimbs) {
     Board b("chip = W83627THF\ntemp2.c = 45\ntemp2.rise = 20\ntemp2.lag_s = 4\n"
             "temp2.events = 30:85:10\nnoise.temp = 0\n");
-    // The clock froze where real time had got to while the board was built
-    // (a few milliseconds, more on a busy machine): count from the board's start.
-    b.Run(29000 - b.machine->Clock().NowMs());
+    // The clock froze where real time had got to while the board was built,
+    // and the board started a little before that (a few milliseconds, more
+    // on a busy machine): count from the board's start.
+    b.Run(b.hm->StartMs() + 29000 - b.machine->Clock().NowMs());
     EXPECT_NEAR(b.hm->Temperature(1), 45, 0.01);
     b.Run(6000); // half-way through the climb
     EXPECT_NEAR(b.hm->Temperature(1), 65, 0.01);

@@ -559,8 +559,14 @@ overheat_scenario() {
     grep -q "^fan1 output $(duty_for "$held_rpm") " "$work/hot-outputs.txt" ||
         fail "the system fan left its Simple duty: $(cat "$work/hot-outputs.txt")"
     # The CPU temperature's value label (the first row's, client point
-    # 130, 96) alternates between the alarm and the normal colours.
-    helper colours "Tranqo V5" 130 96 3 >"$work/blink.txt"
+    # 130, 96) alternates between the alarm and the normal colours. Sampled
+    # in spans of 3 s until both showed, at most five: on a busy machine a
+    # blink's tick may come late, but both colours must still show.
+    : >"$work/blink.txt"
+    for _ in 1 2 3 4 5; do
+        helper colours "Tranqo V5" 130 96 3 >>"$work/blink.txt"
+        grep -qx ff0000 "$work/blink.txt" && grep -qx 88ff88 "$work/blink.txt" && break
+    done
     grep -qx ff0000 "$work/blink.txt" && grep -qx 88ff88 "$work/blink.txt" ||
         fail "the CPU temperature does not blink: $(tr '\n' ' ' <"$work/blink.txt")"
     [ "$(helper checked "Tranqo V5" " Warning Sound Effect")" = 1 ] ||

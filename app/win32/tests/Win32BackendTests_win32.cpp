@@ -9,6 +9,8 @@
 #include <commctrl.h>
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstdlib>
 #include <set>
 #include <string>
 #include <vector>
@@ -167,6 +169,41 @@ TEST_F(Win32BackendTest, TimersKeepTickingUnderAMessageBox) {
     WaitForSingleObject(guard, INFINITE);
     CloseHandle(guard);
     CloseHandle(done);
+}
+
+// What the test below's child ends with when its fault reaches the
+// process's unhandled-exception filter, where the fault handlers that set
+// the fans to full sit.
+constexpr DWORD kFaultSeen = 42;
+LONG WINAPI EndAtTheFilter(EXCEPTION_POINTERS*) {
+    TerminateProcess(GetCurrentProcess(), kFaultSeen);
+    return EXCEPTION_CONTINUE_SEARCH;
+}
+volatile uintptr_t g_faultAddress = 0x10;
+
+// A form timer's handler that faults while a modal loop runs the timers (the
+// wake timer's tick) is a fault of the program like any other: it reaches
+// the filter and is never swallowed on the way, the timer going on ticking.
+// In a child process, since there is no way back.
+TEST_F(Win32BackendTest, AFaultInATimerUnderAMessageBoxReachesTheFaultFilter) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            SetUnhandledExceptionFilter(EndAtTheFilter);
+            CSystemClock clock;
+            CEventLoop loop(clock, &backend_);
+            backend_.AttachLoop(loop);
+            CTimer tmr(loop, "tmrGetFan");
+            tmr.SetInterval(50);
+            tmr.Tick = [] { *reinterpret_cast<volatile int*>(g_faultAddress) = 1; };
+            tmr.SetEnabled(true);
+            HANDLE done = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+            CreateThread(nullptr, 0, CloseTestBoxLater, done, 0, nullptr);
+            MessageBoxA(static_cast<HWND>(form_->native), "modal", "Tranqo V5 test", MB_OK);
+            // The box closed by the safety net: the faults were swallowed.
+            _exit(1);
+        },
+        ::testing::ExitedWithCode(static_cast<int>(kFaultSeen)), "");
 }
 
 // Tools outside the process find a control by name and index through its
