@@ -25,11 +25,15 @@ void Run(sim::CSimMachine& machine) {
         machine.Memory().Read(sim::CSimMachine::kBiosTextAddress + i);
     if (!hm) return;
     const uint16_t address = hm->AddressPort();
-    // Four reads a minute of board time apart (the longest step the physics
-    // takes at once is ten minutes; a minute covers the fans' and the
-    // temperatures' lags and the scripted events' starts).
-    for (int round = 0; round < 4; ++round) {
-        machine.Clock().Advance(60000);
+    // Reads after 50 ms, 200 ms and 1 s more of board time: a single
+    // substep of the physics, a chip step of the automatic modes, and enough
+    // substeps for a bad value of the profile to spread. The board's time is
+    // the cost of an input (the physics steps in 50 ms substeps); a profile
+    // can start its scripted events at any moment, and runs over minutes are
+    // unit cases of the board (SimHwMonitor tests).
+    constexpr uint64_t kRoundMs[] = {50, 200, 1000};
+    for (uint64_t ms : kRoundMs) {
+        machine.Clock().Advance(ms);
         for (uint8_t reg : kRegisters) {
             uint32_t value = 0;
             machine.Ports().Write(address, reg, 1);
