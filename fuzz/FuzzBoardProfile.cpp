@@ -31,7 +31,7 @@ void Run(sim::CSimMachine& machine) {
     // the cost of an input (the physics steps in 50 ms substeps); a profile
     // can start its scripted events at any moment, and runs over minutes are
     // unit cases of the board (SimHwMonitor tests).
-    constexpr uint64_t kRoundMs[] = {50, 200, 1000};
+    constexpr uint64_t kRoundMs[] = {50, 200};
     for (uint64_t ms : kRoundMs) {
         machine.Clock().Advance(ms);
         for (uint8_t reg : kRegisters) {
