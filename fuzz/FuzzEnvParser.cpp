@@ -9,8 +9,8 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <set>
 #include <string>
-#include <vector>
 
 namespace {
 
@@ -18,14 +18,11 @@ namespace {
 class QuietOs : public os::COsServices {
 public:
     void ShowMessage(const std::string& text, const std::string& caption) override {
-        const std::string key = caption + '\n' + text;
-        for (const std::string& k : shown_)
-            FuzzCheck(k != key, "a message shown twice in one parse");
-        shown_.push_back(key);
+        FuzzCheck(shown_.insert(caption + '\n' + text).second, "a message shown twice in one parse");
     }
 
 private:
-    std::vector<std::string> shown_;
+    std::set<std::string> shown_;
 };
 
 // The model of the seeds' own section.

@@ -28,6 +28,16 @@ std::vector<SectionCase> SectionCases() {
          Section("[865PE-NEO]", {"FAN1Label=Model"}, 15) + generic, "Generic0", 0},
         {"ModelHeaderFoundInsideALine", "W83627THF", "865PE-NEO",
          Section("x[865PE-NEO]y", {"FAN1Label=Model"}) + generic, "Model", 0},
+        // Inside the model's section, a line holding its header again goes
+        // on with the section without counting (15 items: too few); a line
+        // holding another '[' text is an item (16 items: enough).
+        {"ModelHeaderRepeatedInsideALineIsNoItem", "W83627THF", "865PE-NEO",
+         Section("[865PE-NEO]", {"FAN1Label=Model"}, 8) + Section("x[865PE-NEO]y", {}, 7) +
+             generic,
+         "Generic0", 0},
+        {"BracketInsideAnItemLineIsAnItem", "W83627THF", "865PE-NEO",
+         Section("[865PE-NEO]", {"FAN1Label=Model", "a[865PE-NEO", "b[865PE-NE]"}, 16) + generic,
+         "Model", 0},
         {"ModelHeaderIsCaseSensitive", "W83627THF", "865PE-NEO",
          Section("[865pe-neo]", {"FAN1Label=Model"}) + generic, "Generic0", 0},
         {"ModelNameWithSpacesNeverMatches", "W83627THF", "865PE NEO",
