@@ -21,16 +21,16 @@ constexpr uint8_t kRegisters[] = {0x20, 0x22, 0x24, 0x27, 0x28, 0x29, 0x2A, 0x47
 void Run(sim::CSimMachine& machine) {
     machine.Clock().SetManual();
     sim::CSimHwMonitor* hm = machine.HwMonitor();
-    for (uint32_t i = 0; i < sim::CSimMachine::kBiosTextLength; ++i)
-        machine.Memory().Read(sim::CSimMachine::kBiosTextAddress + i);
+    uint8_t bios[sim::CSimMachine::kBiosTextLength];
+    machine.Memory().ReadRange(sim::CSimMachine::kBiosTextAddress, bios, sizeof bios);
     if (!hm) return;
     const uint16_t address = hm->AddressPort();
-    // Reads after 50 ms, 200 ms and 1 s more of board time: a single
-    // substep of the physics, a chip step of the automatic modes, and enough
-    // substeps for a bad value of the profile to spread. The board's time is
-    // the cost of an input (the physics steps in 50 ms substeps); a profile
-    // can start its scripted events at any moment, and runs over minutes are
-    // unit cases of the board (SimHwMonitor tests).
+    // Reads after 50 ms and 200 ms more of board time: a single substep of
+    // the physics, then a chip step of the automatic modes over a few
+    // substeps. The board's time is the cost of an input (the physics steps
+    // in 50 ms substeps); a profile can start its scripted events at any
+    // moment, and runs over minutes are unit cases of the board
+    // (SimHwMonitor tests).
     constexpr uint64_t kRoundMs[] = {50, 200};
     for (uint64_t ms : kRoundMs) {
         machine.Clock().Advance(ms);
