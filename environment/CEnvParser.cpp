@@ -89,6 +89,9 @@ void CEnvParser::SetModelNameSource(TextSource source) {
 void CEnvParser::SetCpuBrandSource(TextSource source) {
     envdb::SetCpuBrandSource(source);
 }
+void CEnvParser::SetChipIdSource(ChipIdSource source) {
+    envdb::SetChipIdSource(source);
+}
 
 void CEnvParser::Reset() {
     if (EnvData == nullptr) EnvData = new (std::nothrow) _ENVIRONMENTDATA_;

@@ -7,6 +7,7 @@
 // 16 bits carry a number (tolerance; offset in two's complement).
 #pragma once
 
+#include "environment/CEnvParserSources.h"
 #include "environment/EnvironmentData.h"
 #include "hwmonitor/CSuperIo.h"
 #include "os/Os.h"
@@ -240,8 +241,10 @@ inline void ShowError(const std::string& text, const std::string& caption = std:
     os::Os().ShowMessage(text, caption);
 }
 
-// The chip id that a freshly built CSuperIo reports, widened.
+// The chip id that a freshly built CSuperIo reports, widened (or the one a
+// caller's source gives).
 inline uint32_t DetectChipId() {
+    if (ChipIdSource source = ChipIdOverride()) return source();
     CSuperIo io;
     return io.GetChipId();
 }

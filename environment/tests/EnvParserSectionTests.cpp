@@ -268,4 +268,31 @@ TEST(SectionChoice, ModelNameSourceCanBeReplaced) {
     EXPECT_STREQ(bios.ReadEnvData()->FanLabel[0], "Bios");
 }
 
+uint32_t Ite8712() {
+    return 0x8712;
+}
+
+// A chip id source stands for the board's Super I/O in the chip keys and the
+// '*' checks; without it the board's own chip counts again.
+TEST(SectionChoice, ChipIdSourceCanBeReplaced) {
+    Board board(envtest::Profile("W83627THF", "OTHER"));
+    envtest::MessageRecorder boxes;
+    os::ScopedOs scope(boxes);
+    const std::string text =
+        envtest::Section("[STANDARD.HW000]",
+                         {"HardwareMonitor_FAN_Chip=ITEIT8712F*", "FAN1Label=ITE"}) +
+        envtest::Section("[STANDARD.DEFAULT]",
+                         {"HardwareMonitor_TempChip=AutoDetect", "FAN1Label=Default"});
+    CEnvParser::SetChipIdSource(Ite8712);
+    envtest::OpenParser given;
+    given.StartString(text);
+    CEnvParser::SetChipIdSource(nullptr);
+    envtest::OpenParser detected;
+    detected.StartString(text);
+    EXPECT_STREQ(given.ReadEnvData()->FanLabel[0], "ITE");
+    EXPECT_EQ(given.ReadEnvData()->FanChip, 0x8712u);
+    EXPECT_STREQ(detected.ReadEnvData()->FanLabel[0], "Default");
+    EXPECT_EQ(detected.ReadEnvData()->TempChip, 0x0090u) << "AutoDetect takes the board's chip";
+}
+
 } // namespace
