@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer targets in build/fuzz (clang, the whole tree
-# instrumented for coverage, AddressSanitizer and UndefinedBehaviorSanitizer)
+# Builds the libFuzzer targets in build/fuzz (clang -O2, the whole tree
+# instrumented for coverage, AddressSanitizer and UndefinedBehaviorSanitizer;
+# comparison tracing outside the parsers and the simulated board, whose
+# keywords come from dictionaries instead, and the C++ standard library's
+# own functions left out of the coverage, fuzz/coverage-ignore.txt)
 # and runs each target for a bounded time from its seed corpus, after
 # replaying its seeds and regression inputs. Any crash, hang (an input that
 # runs longer than the timeout), leak or sanitizer report fails the run; the
@@ -48,8 +51,8 @@ command -v clang++ >/dev/null || {
     exit 1
 }
 
-# -O2: the instrumented code runs a fifth to a third faster than at -O1,
-# and the sanitizers find the same faults.
+# -O2 rather than -O1: the instrumented code runs faster, and the
+# sanitizers check it the same.
 flags="-fsanitize=fuzzer-no-link,address,undefined -fsanitize-coverage-ignorelist=$PWD/fuzz/coverage-ignore.txt -fno-sanitize-recover=all -fno-omit-frame-pointer -g -O2"
 if ! cmake -S . -B "$build" -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
     -DCMAKE_BUILD_TYPE=Debug -DQUARN_FUZZ=ON "-DCMAKE_C_FLAGS=$flags" "-DCMAKE_CXX_FLAGS=$flags" \
