@@ -42,9 +42,12 @@ bool ReadCpuLine(const char* line, _CPUVOLTAGEITEM_& item) {
     const char* equals = std::strchr(comma + 1, '=');
     if (equals == nullptr) return false;
 
-    const std::string voltage(line, comma);
+    // The voltage texts are digits and a point: a match is the same six
+    // characters before the comma.
+    const size_t voltageLength = static_cast<size_t>(comma - line);
     for (const VoltageText& v : kVoltages)
-        if (envdb::EqualNoCase(voltage.c_str(), v.text)) item.Voltage = v.volts;
+        if (voltageLength == std::strlen(v.text) && std::memcmp(line, v.text, voltageLength) == 0)
+            item.Voltage = v.volts;
 
     // Hexadecimal as %X reads it: an optional 0x, then digits up to the first
     // other character.
@@ -85,6 +88,9 @@ void CEnvParser::SetModelNameSource(TextSource source) {
 }
 void CEnvParser::SetCpuBrandSource(TextSource source) {
     envdb::SetCpuBrandSource(source);
+}
+void CEnvParser::SetChipIdSource(ChipIdSource source) {
+    envdb::SetChipIdSource(source);
 }
 
 void CEnvParser::Reset() {
@@ -176,12 +182,12 @@ void CEnvParser::ReadCpuSection(const envdb::LineTable<char>& lines) {
             continue;
         }
         if (!inSection || CpuItemCount >= kEnvCpuItemMax) continue;
-        _CPUVOLTAGEITEM_* item = new (std::nothrow) _CPUVOLTAGEITEM_();
+        // Read in place first: only a line that makes an item takes room.
+        _CPUVOLTAGEITEM_ read{};
+        if (!ReadCpuLine(line, read)) continue;
+        _CPUVOLTAGEITEM_* item = new (std::nothrow) _CPUVOLTAGEITEM_(read);
         if (item == nullptr) break;
-        if (ReadCpuLine(line, *item))
-            CpuItems[CpuItemCount++] = item;
-        else
-            delete item;
+        CpuItems[CpuItemCount++] = item;
     }
 }
 

@@ -38,6 +38,10 @@ public:
     typedef int (*TextSource)(char* buffer, int size);
     static void SetModelNameSource(TextSource source);
     static void SetCpuBrandSource(TextSource source);
+    // Where the board's Super I/O chip id comes from (the chip keys and the
+    // '*' checks); nullptr restores detection on the board.
+    typedef uint32_t (*ChipIdSource)();
+    static void SetChipIdSource(ChipIdSource source);
 
     _ENVIRONMENTDATA_* EnvData;
     uint32_t CpuItemCount;

@@ -7,6 +7,7 @@
 // 16 bits carry a number (tolerance; offset in two's complement).
 #pragma once
 
+#include "environment/CEnvParserSources.h"
 #include "environment/EnvironmentData.h"
 #include "hwmonitor/CSuperIo.h"
 #include "os/Os.h"
@@ -18,6 +19,7 @@
 #include <set>
 #include <string>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace envdb {
@@ -239,8 +241,10 @@ inline void ShowError(const std::string& text, const std::string& caption = std:
     os::Os().ShowMessage(text, caption);
 }
 
-// The chip id that a freshly built CSuperIo reports, widened.
+// The chip id that a freshly built CSuperIo reports, widened (or the one a
+// caller's source gives).
 inline uint32_t DetectChipId() {
+    if (ChipIdSource source = ChipIdOverride()) return source();
     CSuperIo io;
     return io.GetChipId();
 }
@@ -253,10 +257,10 @@ inline uint32_t DetectChipId() {
 class ParseContext {
 public:
     void Show(const std::string& text, const std::string& caption = std::string()) {
-        const std::string key = caption + '\n' + text;
+        std::string key = caption + '\n' + text;
         bool known = false;
         try {
-            known = !shown_.insert(key).second;
+            known = !shown_.insert(std::move(key)).second;
         } catch (...) {
             // Without room to remember it the message is still shown.
         }
@@ -577,7 +581,8 @@ int SaveTranslated(Record* rec, int32_t code, ParseContext* context = nullptr) {
 // Every line of a text, split and cleaned once, so that the section passes
 // (the model, up to a hundred generic sections, the default) compare headers
 // instead of splitting the whole file again each time. Empty lines are left
-// out; header lines are also listed on their own.
+// out; header lines, and lines that hold a '[' anywhere, are also listed on
+// their own.
 template <class C> class LineTable {
 public:
     // Splits the text. With a context, the faults of the text itself are
@@ -588,33 +593,28 @@ public:
         chars_.reset();
         starts_.clear();
         headers_.clear();
+        brackets_.clear();
         if (text == nullptr) length = 0;
         try {
             // The cleaned lines with their NULs never need more room than
             // the text and one NUL: every CR LF makes room for its line's NUL.
             chars_.reset(new C[static_cast<size_t>(length) + 1]);
             C* const out = chars_.get();
-            // Room for the line lists at once, instead of growing them line
-            // by line: every line but the last ends with an LF (counted
-            // where the C library can count them), or a guess.
-            size_t lines = length / 32 + 1;
-            if constexpr (sizeof(C) == 1) {
-                lines = 1;
-                for (const C* p = text; length > 0 && p < text + length &&
-                                        (p = Find(p, length - static_cast<size_t>(p - text), '\n'));
-                     ++p)
-                    ++lines;
-            }
-            starts_.reserve(lines);
-            headers_.reserve(lines);
+            // Room for the line list at once for lines of 16 characters and
+            // more with their CR LF (a database's lines are longer; shorter
+            // ones grow the list a few times); headers are few.
+            starts_.reserve(length / 18 + 1);
             size_t used = 0;
             bool overLimit = false;
             bool nul = false;
             for (uint32_t pos = 0; pos < length;) {
                 const size_t begin = used;
-                pos = SplitLine(text, length, pos, out, &used, &overLimit, &nul);
+                bool bracket = false;
+                pos = SplitLine(text, length, pos, out, &used, &overLimit, &nul, &bracket);
                 if (used == begin) continue;
-                if (out[begin] == '[') headers_.push_back(static_cast<uint32_t>(starts_.size()));
+                const uint32_t index = static_cast<uint32_t>(starts_.size());
+                if (out[begin] == '[') headers_.push_back(index);
+                if (bracket) brackets_.push_back(index);
                 starts_.push_back(static_cast<uint32_t>(begin));
                 out[used++] = 0;
             }
@@ -624,6 +624,7 @@ public:
             chars_.reset();
             starts_.clear();
             headers_.clear();
+            brackets_.clear();
             return false;
         }
         return true;
@@ -633,15 +634,19 @@ public:
     const C* Line(size_t i) const { return chars_.get() + starts_[i]; }
     // Indexes of the lines that begin with '['.
     const std::vector<uint32_t>& Headers() const { return headers_; }
+    // Indexes of the lines that hold a '[' anywhere (only these can hold a
+    // section header).
+    const std::vector<uint32_t>& Bracketed() const { return brackets_; }
 
 private:
     // Reads the line at pos, appends its cleaned text to out at *used and
     // returns the position after its CR LF. The rules: the line ends at the
     // first CR that an LF follows; its first kLineMax characters count and
     // the rest is skipped (*overLimit); the text ends at a NUL (*nul, a fault
-    // of the file) or at ';'; spaces and tabs go.
+    // of the file) or at ';'; spaces and tabs go. *bracket tells whether the
+    // cleaned text holds a '['.
     static uint32_t SplitLine(const C* text, uint32_t length, uint32_t pos, C* out, size_t* used,
-                              bool* overLimit, bool* nul) {
+                              bool* overLimit, bool* nul, bool* bracket) {
         if constexpr (sizeof(C) == 1) {
             // 8-bit text: the C library's character search does the scanning.
             uint32_t end = pos;
@@ -659,22 +664,35 @@ private:
                 }
                 ++end;
             }
-            uint32_t kept = end - pos;
+            const uint32_t raw = end - pos;
+            uint32_t kept = raw;
             if (kept > kLineMax) {
                 *overLimit = true;
                 kept = kLineMax;
             }
+            // One pass over the characters that count (a line is short:
+            // one search per rule cost more than the line itself).
             const C* line = text + pos;
-            if (Find(line, end - pos, 0) != nullptr) *nul = true;
-            if (const C* z = Find(line, kept, 0)) kept = static_cast<uint32_t>(z - line);
-            if (const C* c = Find(line, kept, ';')) kept = static_cast<uint32_t>(c - line);
-            if (Find(line, kept, ' ') == nullptr && Find(line, kept, '\t') == nullptr) {
-                std::memcpy(out + *used, line, kept);
-                *used += kept;
-            } else {
-                for (uint32_t k = 0; k < kept; ++k)
-                    if (line[k] != ' ' && line[k] != '\t') out[(*used)++] = line[k];
+            C* o = out + *used;
+            bool sawBracket = false;
+            uint32_t k = 0;
+            for (; k < kept; ++k) {
+                const C c = line[k];
+                if (c == ';') break;
+                if (c == 0) {
+                    *nul = true;
+                    break;
+                }
+                if (c != ' ' && c != '\t') {
+                    sawBracket |= c == '[';
+                    *o++ = c;
+                }
             }
+            *used = static_cast<size_t>(o - out);
+            *bracket = sawBracket;
+            // A NUL after the text's end (a comment, the skipped rest of a
+            // long line) is a fault of the file all the same.
+            if (!*nul && k < raw && Find(line + k, raw - k, 0) != nullptr) *nul = true;
             return next;
         } else {
             // 16-bit text: one pass, and one compare for most characters
@@ -688,7 +706,10 @@ private:
                         *overLimit = true;
                     } else {
                         ++raw;
-                        if (!ended) out[(*used)++] = c;
+                        if (!ended) {
+                            *bracket = *bracket || c == '[';
+                            out[(*used)++] = c;
+                        }
                     }
                     continue;
                 }
@@ -722,6 +743,7 @@ private:
     std::unique_ptr<C[]> chars_;
     std::vector<uint32_t> starts_;
     std::vector<uint32_t> headers_;
+    std::vector<uint32_t> brackets_;
 };
 
 // Parses the section whose header the line equals (exact) or contains as a
@@ -737,11 +759,18 @@ int ParseSection(Record* rec, const LineTable<typename RecordTraits<Record>::Cha
     auto matches = [&](const C* line) {
         return exact ? EqualNoCase(line, header) : Contains(line, header);
     };
-    // A whole-line match of a header that begins with '[' is a header line.
+    // A whole-line match of a header that begins with '[' is a header line;
+    // any match of a header that holds a '[' is a line that holds one.
     const bool bracketOnly = exact && header[0] == '[';
+    bool needsBracket = false;
+    for (const C* h = header; *h != 0 && !needsBracket; ++h)
+        needsBracket = *h == '[';
+    const std::vector<uint32_t>& bracketed = lines.Bracketed();
+    const std::vector<uint32_t>* candidates =
+        bracketOnly ? &lines.Headers() : needsBracket ? &bracketed : nullptr;
     size_t first = lines.Count();
-    if (bracketOnly) {
-        for (uint32_t h : lines.Headers())
+    if (candidates != nullptr) {
+        for (uint32_t h : *candidates)
             if (matches(lines.Line(h))) {
                 first = h;
                 break;
@@ -755,9 +784,18 @@ int ParseSection(Record* rec, const LineTable<typename RecordTraits<Record>::Cha
     }
     if (first == lines.Count()) return 0;
     int items = 0;
+    size_t next = 0; // the first bracketed line not before line i
     for (size_t i = first + 1; i < lines.Count(); ++i) {
         const C* line = lines.Line(i);
-        if ((line[0] == '[' || !bracketOnly) && matches(line)) continue;
+        bool candidate = true;
+        if (bracketOnly) {
+            candidate = line[0] == '[';
+        } else if (needsBracket) {
+            while (next < bracketed.size() && bracketed[next] < i)
+                ++next;
+            candidate = next < bracketed.size() && bracketed[next] == i;
+        }
+        if (candidate && matches(line)) continue;
         if (line[0] == '[') break;
         const int32_t code = TranslateItem(rec, line);
         if (code == kCodeMalformed)

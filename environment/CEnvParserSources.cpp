@@ -11,7 +11,15 @@ namespace envdb {
 namespace {
 TextSource g_modelName = nullptr;
 TextSource g_cpuBrand = nullptr;
+ChipIdSource g_chipId = nullptr;
 } // namespace
+
+void SetChipIdSource(ChipIdSource source) {
+    g_chipId = source;
+}
+ChipIdSource ChipIdOverride() {
+    return g_chipId;
+}
 
 void SetModelNameSource(TextSource source) {
     g_modelName = source;

@@ -21,15 +21,19 @@ constexpr uint8_t kRegisters[] = {0x20, 0x22, 0x24, 0x27, 0x28, 0x29, 0x2A, 0x47
 void Run(sim::CSimMachine& machine) {
     machine.Clock().SetManual();
     sim::CSimHwMonitor* hm = machine.HwMonitor();
-    for (uint32_t i = 0; i < sim::CSimMachine::kBiosTextLength; ++i)
-        machine.Memory().Read(sim::CSimMachine::kBiosTextAddress + i);
+    uint8_t bios[sim::CSimMachine::kBiosTextLength];
+    machine.Memory().ReadRange(sim::CSimMachine::kBiosTextAddress, bios, sizeof bios);
     if (!hm) return;
     const uint16_t address = hm->AddressPort();
-    // Four reads a minute of board time apart (the longest step the physics
-    // takes at once is ten minutes; a minute covers the fans' and the
-    // temperatures' lags and the scripted events' starts).
-    for (int round = 0; round < 4; ++round) {
-        machine.Clock().Advance(60000);
+    // Reads after 50 ms and 200 ms more of board time: a single substep of
+    // the physics, then a chip step of the automatic modes over a few
+    // substeps. The board's time is the cost of an input (the physics steps
+    // in 50 ms substeps); a profile can start its scripted events at any
+    // moment, and runs over minutes are unit cases of the board
+    // (SimHwMonitor tests).
+    constexpr uint64_t kRoundMs[] = {50, 200};
+    for (uint64_t ms : kRoundMs) {
+        machine.Clock().Advance(ms);
         for (uint8_t reg : kRegisters) {
             uint32_t value = 0;
             machine.Ports().Write(address, reg, 1);

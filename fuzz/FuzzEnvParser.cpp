@@ -1,7 +1,7 @@
 // The board database parser on arbitrary bytes, 8-bit and UTF-16. Message
-// boxes go nowhere (each text at most once per parse); the board model and
-// the CPU brand are fixed texts, so a run costs no BIOS reads and the seeds
-// can name a section that fits.
+// boxes go nowhere (each text at most once per parse); the board model, the
+// CPU brand and the board's chip are fixed, so a run costs no BIOS reads and
+// no chip detection, and the seeds can name a section that fits.
 #include "environment/CEnvParser.h"
 #include "fuzz/FuzzTargets.h"
 #include "os/Os.h"
@@ -9,8 +9,8 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <set>
 #include <string>
-#include <vector>
 
 namespace {
 
@@ -18,14 +18,11 @@ namespace {
 class QuietOs : public os::COsServices {
 public:
     void ShowMessage(const std::string& text, const std::string& caption) override {
-        const std::string key = caption + '\n' + text;
-        for (const std::string& k : shown_)
-            FuzzCheck(k != key, "a message shown twice in one parse");
-        shown_.push_back(key);
+        FuzzCheck(shown_.insert(caption + '\n' + text).second, "a message shown twice in one parse");
     }
 
 private:
-    std::vector<std::string> shown_;
+    std::set<std::string> shown_;
 };
 
 // The model of the seeds' own section.
@@ -38,10 +35,18 @@ int FixedBrand(char* buffer, int size) {
     return 1;
 }
 
+// The chip of the default simulated board, as a parse would detect it:
+// detecting it on the board for every input ran the Super I/O code each
+// time, none of which is the parser's.
+uint32_t FixedChip() {
+    return 0x0090; // W83627THF
+}
+
 struct FixedSources {
     FixedSources() {
         CEnvParser::SetModelNameSource(FixedModel);
         CEnvParser::SetCpuBrandSource(FixedBrand);
+        CEnvParser::SetChipIdSource(FixedChip);
     }
 };
 

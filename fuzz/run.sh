@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer targets in build/fuzz (clang, the whole tree
-# instrumented for coverage, AddressSanitizer and UndefinedBehaviorSanitizer)
+# Builds the libFuzzer targets in build/fuzz (clang -O2, the whole tree
+# instrumented for coverage, AddressSanitizer and UndefinedBehaviorSanitizer;
+# comparison tracing outside the parsers and the simulated board, whose
+# keywords come from dictionaries instead, and the C++ standard library's
+# own functions left out of the coverage, fuzz/coverage-ignore.txt)
 # and runs each target for a bounded time from its seed corpus, after
 # replaying its seeds and regression inputs. Any crash, hang (an input that
 # runs longer than the timeout), leak or sanitizer report fails the run; the
@@ -34,10 +37,12 @@ targets=("${@:-${all_targets[@]}}")
 # (8-bit) and 32 KiB (UTF-16, 16 Ki characters): room for a few hundred
 # lines and for lines of 256 characters and more; files far larger than that
 # (thousands of long lines, 100,000 lines) are unit cases of the parser.
+# The parsers' keywords come from dictionaries (fuzz/dict/).
 target_options() {
     case $1 in
-        envparser) echo "-max_len=16384" ;;
-        envparserw) echo "-max_len=32768" ;;
+        envparser) echo "-max_len=16384 -dict=fuzz/dict/envparser.dict" ;;
+        envparserw) echo "-max_len=32768 -dict=fuzz/dict/envparserw.dict" ;;
+        boardprofile) echo "-dict=fuzz/dict/boardprofile.dict" ;;
     esac
 }
 
@@ -46,7 +51,9 @@ command -v clang++ >/dev/null || {
     exit 1
 }
 
-flags="-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer -g -O1"
+# -O2 rather than -O1: the instrumented code runs faster, and the
+# sanitizers check it the same.
+flags="-fsanitize=fuzzer-no-link,address,undefined -fsanitize-coverage-ignorelist=$PWD/fuzz/coverage-ignore.txt -fno-sanitize-recover=all -fno-omit-frame-pointer -g -O2"
 if ! cmake -S . -B "$build" -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
     -DCMAKE_BUILD_TYPE=Debug -DQUARN_FUZZ=ON "-DCMAKE_C_FLAGS=$flags" "-DCMAKE_CXX_FLAGS=$flags" \
     "-DCMAKE_EXE_LINKER_FLAGS=-fsanitize=address,undefined" >/dev/null; then

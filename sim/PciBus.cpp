@@ -49,6 +49,17 @@ CPciFunction* CPciBus::Find(uint8_t bus, uint8_t device, uint8_t function) {
     return it == functions_.end() ? nullptr : it->second.get();
 }
 
+bool CPciBus::Locate(const CPciFunction* fn, uint8_t& device, uint8_t& function) const {
+    device = function = 0;
+    for (const auto& [key, f] : functions_)
+        if (key >> 8 == 0 && f.get() == fn) {
+            device = static_cast<uint8_t>(key >> 3 & 0x1F);
+            function = static_cast<uint8_t>(key & 7);
+            return true;
+        }
+    return false;
+}
+
 CPciFunction* CPciBus::Selected() {
     if (!(address_ & 0x80000000u))
         return nullptr;

@@ -46,6 +46,8 @@ public:
     CPciFunction& Add(uint8_t bus, uint8_t device, uint8_t function, uint16_t vendorId,
                       uint16_t deviceId);
     CPciFunction* Find(uint8_t bus, uint8_t device, uint8_t function);
+    // Where on bus 0 the function sits; false (and both 0) when it is not there.
+    bool Locate(const CPciFunction* fn, uint8_t& device, uint8_t& function) const;
 
     uint32_t In(uint16_t port, unsigned width) override;
     void Out(uint16_t port, uint32_t value, unsigned width) override;

@@ -296,12 +296,7 @@ void CSimSouthBridge::AddBar(CPciFunction* fn, uint8_t reg, int add, IPortDevice
                              uint16_t initial) {
     fn->Set16(reg, initial);
     uint8_t dev = 0, func = 0;
-    for (unsigned d = 0; d < 32; ++d)
-        for (unsigned f = 0; f < 8; ++f)
-            if (machine_.Pci().Find(0, static_cast<uint8_t>(d), static_cast<uint8_t>(f)) == fn) {
-                dev = static_cast<uint8_t>(d);
-                func = static_cast<uint8_t>(f);
-            }
+    machine_.Pci().Locate(fn, dev, func);
     bars_.push_back(Bar{dev, func, fn, reg, add, device, size, std::move(setBase), kUnmapped});
     Remap(bars_.back());
     Hook(fn);

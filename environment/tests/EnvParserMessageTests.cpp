@@ -70,6 +70,9 @@ std::vector<MessageCase> Cases() {
          {kLong, "Parse Error!: Temp1Offset=123"}},
         {"no section fits", Section("[OTHER-BOARD]", {"FAN1Label=Other"}), {kNoSection}},
         {"a NUL inside a line", "FAN1Label=A" + std::string(1, '\0') + "B\r\n" + generic, {kNul}},
+        {"a NUL in a comment", "FAN1Label=A;x" + std::string(1, '\0') + "\r\n" + generic, {kNul}},
+        {"a NUL in the skipped rest of a long line",
+         std::string(300, 'x') + std::string(1, '\0') + "\r\n" + generic, {kLong, kNul}},
         {"NULs everywhere, as in a zeroed file", std::string(200, '\0'), {kNul, kNoSection}},
         {"a UTF-16 text read as 8-bit, as the 8-bit parser sees it",
          [] {

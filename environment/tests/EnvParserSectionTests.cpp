@@ -28,6 +28,16 @@ std::vector<SectionCase> SectionCases() {
          Section("[865PE-NEO]", {"FAN1Label=Model"}, 15) + generic, "Generic0", 0},
         {"ModelHeaderFoundInsideALine", "W83627THF", "865PE-NEO",
          Section("x[865PE-NEO]y", {"FAN1Label=Model"}) + generic, "Model", 0},
+        // Inside the model's section, a line holding its header again goes
+        // on with the section without counting (15 items: too few); a line
+        // holding another '[' text is an item (16 items: enough).
+        {"ModelHeaderRepeatedInsideALineIsNoItem", "W83627THF", "865PE-NEO",
+         Section("[865PE-NEO]", {"FAN1Label=Model"}, 8) + Section("x[865PE-NEO]y", {}, 7) +
+             generic,
+         "Generic0", 0},
+        {"BracketInsideAnItemLineIsAnItem", "W83627THF", "865PE-NEO",
+         Section("[865PE-NEO]", {"FAN1Label=Model", "a[865PE-NEO", "b[865PE-NE]"}, 16) + generic,
+         "Model", 0},
         {"ModelHeaderIsCaseSensitive", "W83627THF", "865PE-NEO",
          Section("[865pe-neo]", {"FAN1Label=Model"}) + generic, "Generic0", 0},
         {"ModelNameWithSpacesNeverMatches", "W83627THF", "865PE NEO",
@@ -256,6 +266,33 @@ TEST(SectionChoice, ModelNameSourceCanBeReplaced) {
     bios.StartString(text);
     EXPECT_STREQ(custom.ReadEnvData()->FanLabel[0], "Custom");
     EXPECT_STREQ(bios.ReadEnvData()->FanLabel[0], "Bios");
+}
+
+uint32_t Ite8712() {
+    return 0x8712;
+}
+
+// A chip id source stands for the board's Super I/O in the chip keys and the
+// '*' checks; without it the board's own chip counts again.
+TEST(SectionChoice, ChipIdSourceCanBeReplaced) {
+    Board board(envtest::Profile("W83627THF", "OTHER"));
+    envtest::MessageRecorder boxes;
+    os::ScopedOs scope(boxes);
+    const std::string text =
+        envtest::Section("[STANDARD.HW000]",
+                         {"HardwareMonitor_FAN_Chip=ITEIT8712F*", "FAN1Label=ITE"}) +
+        envtest::Section("[STANDARD.DEFAULT]",
+                         {"HardwareMonitor_TempChip=AutoDetect", "FAN1Label=Default"});
+    CEnvParser::SetChipIdSource(Ite8712);
+    envtest::OpenParser given;
+    given.StartString(text);
+    CEnvParser::SetChipIdSource(nullptr);
+    envtest::OpenParser detected;
+    detected.StartString(text);
+    EXPECT_STREQ(given.ReadEnvData()->FanLabel[0], "ITE");
+    EXPECT_EQ(given.ReadEnvData()->FanChip, 0x8712u);
+    EXPECT_STREQ(detected.ReadEnvData()->FanLabel[0], "Default");
+    EXPECT_EQ(detected.ReadEnvData()->TempChip, 0x0090u) << "AutoDetect takes the board's chip";
 }
 
 } // namespace

@@ -193,6 +193,60 @@ TEST(SimHwState, DamagedStateIsRebuiltWithALine) {
     }
 }
 
+// A state file last stepped long ago (a board left for a year) catches up
+// at most ten minutes of physics when a program maps it: the board it then
+// shows is the one a state left eleven minutes ago shows, fans settled at
+// their new duty, and its time is now.
+TEST(SimHwState, AStateLeftLongAgoCatchesUpTenMinutesAtMost) {
+    ScopedStateFile file("left-long-ago");
+    {
+        Board first(kHf);
+        first.Write(0x5A, 0x80); // the fan moves towards half speed...
+    } // ...while no program looks
+    std::vector<uint8_t> left(sizeof(sim::HwLiveState));
+    {
+        std::string error;
+        auto store = sim::MapStateFile(file.path, error);
+        ASSERT_NE(store, nullptr) << error;
+        std::memcpy(left.data(), store->State(), left.size());
+    }
+    struct Seen {
+        double rpm, temp;
+        uint8_t count;
+        uint64_t lastMs;
+    };
+    // Maps the left state as if it had been left `ago` ms before now.
+    auto mapLeft = [&](uint64_t ago) {
+        {
+            std::string error;
+            auto store = sim::MapStateFile(file.path, error);
+            EXPECT_NE(store, nullptr) << error;
+            sim::HwLiveState& s = *store->State();
+            std::memcpy(&s, left.data(), left.size());
+            const uint64_t age = s.lastMs - s.originMs;
+            s.lastMs = sim::WallClockMs() - ago;
+            s.originMs = s.lastMs - age;
+            EXPECT_EQ(sim::CheckState(s), sim::StateCheck::Valid);
+        }
+        const uint64_t before = sim::WallClockMs();
+        Board b(kHf);
+        Seen seen{b.hm->FanRpm(0), b.hm->Temperature(0), b.Read(0x28), 0};
+        std::string error;
+        auto store = sim::MapStateFile(file.path, error);
+        seen.lastMs = store ? store->State()->lastMs : 0;
+        EXPECT_GE(seen.lastMs, before);
+        return seen;
+    };
+    const uint64_t kYear = 365ull * 24 * 3600 * 1000;
+    const Seen year = mapLeft(kYear);
+    const Seen eleven = mapLeft(11 * 60 * 1000);
+    EXPECT_NEAR(year.rpm, 3000 * 0x80 / 255.0, 20);
+    EXPECT_EQ(year.rpm, eleven.rpm);
+    EXPECT_EQ(year.temp, eleven.temp);
+    EXPECT_EQ(year.count, eleven.count);
+    EXPECT_LE(year.lastMs, sim::WallClockMs());
+}
+
 TEST(SimHwState, CheckNamesWhatIsWrong) {
     std::unique_ptr<sim::HwLiveState> s(new sim::HwLiveState());
     EXPECT_EQ(sim::CheckState(*s), sim::StateCheck::Empty);
