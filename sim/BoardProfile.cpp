@@ -1,18 +1,23 @@
 #include "sim/BoardProfile.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 
 namespace sim {
 
 namespace {
-std::string Trim(const std::string& s) {
-    size_t b = s.find_first_not_of(" \t\r");
-    if (b == std::string::npos)
-        return std::string();
-    size_t e = s.find_last_not_of(" \t\r");
-    return s.substr(b, e - b + 1);
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
+
+// Narrows [begin, end) of text to its part without leading and trailing
+// blanks.
+void Trim(const char* text, size_t& begin, size_t& end) {
+    while (begin < end && IsBlank(text[begin]))
+        ++begin;
+    while (end > begin && IsBlank(text[end - 1]))
+        --end;
 }
 } // namespace
 
@@ -32,37 +37,71 @@ bool ParseNumber(const std::string& text, uint64_t& value) {
 CProfile CProfile::Parse(const std::string& text, const std::string& source) {
     CProfile p;
     p.source_ = source;
+    // Every entry line holds an '=': room for the entries of a board at
+    // once (a large file grows as it goes, never by the count of a line of
+    // '='s).
+    p.entries_.reserve(std::min<size_t>(std::count(text.begin(), text.end(), '='), 256));
+    const char* const t = text.data();
     size_t pos = 0;
     int line = 0;
+    // A line that is not an entry is refused, unless an earlier line
+    // already repeated a key: the first fault in the file is the one told.
+    const auto fail = [&](const std::string& message) {
+        p.SortAndCheckDuplicates();
+        throw ProfileError(source + ":" + std::to_string(line) + ": " + message);
+    };
     while (pos <= text.size()) {
         size_t nl = text.find('\n', pos);
-        std::string raw = text.substr(pos, nl == std::string::npos ? std::string::npos : nl - pos);
+        size_t b = pos, e = nl == std::string::npos ? text.size() : nl;
         pos = nl == std::string::npos ? text.size() + 1 : nl + 1;
         ++line;
-        std::string s = Trim(raw);
-        if (s.empty() || s[0] == '#')
+        Trim(t, b, e);
+        if (b == e || t[b] == '#')
             continue;
-        size_t eq = s.find('=');
-        if (eq == std::string::npos)
-            throw ProfileError(source + ":" + std::to_string(line) +
-                               ": expected \"key = value\"");
-        std::string key = Trim(s.substr(0, eq));
-        std::string value = Trim(s.substr(eq + 1));
-        if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
-            value = value.substr(1, value.size() - 2);
-        if (key.empty())
-            throw ProfileError(source + ":" + std::to_string(line) + ": missing key");
-        if (!p.index_.emplace(key, p.entries_.size()).second)
-            throw ProfileError(source + ":" + std::to_string(line) + ": duplicate key \"" + key +
-                               "\"");
-        p.entries_.push_back(Entry{key, value, line, false});
+        const void* eqAt = std::memchr(t + b, '=', e - b);
+        if (!eqAt)
+            fail("expected \"key = value\"");
+        const size_t eq = static_cast<size_t>(static_cast<const char*>(eqAt) - t);
+        size_t kb = b, ke = eq, vb = eq + 1, ve = e;
+        Trim(t, kb, ke);
+        Trim(t, vb, ve);
+        if (ve - vb >= 2 && t[vb] == '"' && t[ve - 1] == '"') {
+            ++vb;
+            --ve;
+        }
+        if (kb == ke)
+            fail("missing key");
+        p.entries_.push_back(
+            Entry{std::string(t + kb, ke - kb), std::string(t + vb, ve - vb), line, false});
     }
+    p.SortAndCheckDuplicates();
     return p;
 }
 
+void CProfile::SortAndCheckDuplicates() {
+    sorted_.resize(entries_.size());
+    for (size_t i = 0; i < sorted_.size(); ++i)
+        sorted_[i] = static_cast<uint32_t>(i);
+    std::sort(sorted_.begin(), sorted_.end(), [this](uint32_t a, uint32_t b) {
+        const int c = entries_[a].key.compare(entries_[b].key);
+        return c < 0 || (c == 0 && a < b);
+    });
+    const Entry* first = nullptr;
+    for (size_t i = 1; i < sorted_.size(); ++i) {
+        const Entry& e = entries_[sorted_[i]];
+        if (e.key == entries_[sorted_[i - 1]].key && (!first || e.line < first->line))
+            first = &e;
+    }
+    if (first)
+        throw ProfileError(source_ + ":" + std::to_string(first->line) + ": duplicate key \"" +
+                           first->key + "\"");
+}
+
 const CProfile::Entry* CProfile::Find(const std::string& key) const {
-    const auto it = index_.find(key);
-    return it == index_.end() ? nullptr : &entries_[it->second];
+    const auto it = std::lower_bound(
+        sorted_.begin(), sorted_.end(), key,
+        [this](uint32_t place, const std::string& k) { return entries_[place].key < k; });
+    return it == sorted_.end() || entries_[*it].key != key ? nullptr : &entries_[*it];
 }
 
 bool CProfile::Has(const std::string& key) const { return Find(key) != nullptr; }
@@ -111,6 +150,13 @@ std::vector<std::string> CProfile::KeysWithPrefix(const std::string& prefix) con
         if (e.key.compare(0, prefix.size(), prefix) == 0)
             keys.push_back(e.key);
     return keys;
+}
+
+bool CProfile::HasKeyWithPrefix(const std::string& prefix) const {
+    const auto it = std::lower_bound(
+        sorted_.begin(), sorted_.end(), prefix,
+        [this](uint32_t place, const std::string& k) { return entries_[place].key < k; });
+    return it != sorted_.end() && entries_[*it].key.compare(0, prefix.size(), prefix) == 0;
 }
 
 void CProfile::CheckAllUsed() const {

@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <stdexcept>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 namespace sim {
@@ -31,6 +30,7 @@ public:
     // Keys that start with prefix, in file order (they count as read only
     // once one of the accessors above reads them).
     std::vector<std::string> KeysWithPrefix(const std::string& prefix) const;
+    bool HasKeyWithPrefix(const std::string& prefix) const;
     // Throws for the first key that no builder read.
     void CheckAllUsed() const;
     [[noreturn]] void Fail(const std::string& key, const std::string& message) const;
@@ -43,12 +43,16 @@ private:
         mutable bool used;
     };
     const Entry* Find(const std::string& key) const;
+    // Sorts the places of entries_ by key and throws for the earliest line
+    // that repeats a key of an earlier line.
+    void SortAndCheckDuplicates();
 
     std::string source_;
     std::vector<Entry> entries_;
-    // Key to its place in entries_: lookups and the duplicate check stay
-    // linear in the profile's size however many keys it has.
-    std::unordered_map<std::string, size_t> index_;
+    // Places in entries_ sorted by key (equal keys in file order): one
+    // allocation for the whole profile, lookups and the duplicate check in
+    // n log n however many keys it has.
+    std::vector<uint32_t> sorted_;
 };
 
 bool ParseNumber(const std::string& text, uint64_t& value);

@@ -40,7 +40,7 @@ CpuidAnswer ParseLeaf(const CProfile& profile, const std::string& key) {
 } // namespace
 
 void BuildCpu(const CProfile& profile, CSimMachine& machine) {
-    if (profile.KeysWithPrefix("cpu.").empty()) return;
+    if (!profile.HasKeyWithPrefix("cpu.")) return;
     auto cpu = std::make_unique<CSimCpu>();
     std::map<uint32_t, CpuidAnswer> leaves;
 

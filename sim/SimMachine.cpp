@@ -6,6 +6,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 
@@ -46,9 +47,10 @@ void CSimMachine::SetHwMonitor(std::unique_ptr<CSimHwMonitor> block) {
 }
 
 void CSimMachine::SetBiosText(const std::string& text) {
-    std::string padded = text.substr(0, kBiosTextLength);
-    padded.resize(kBiosTextLength, ' ');
-    memory_.WriteBytes(kBiosTextAddress, padded);
+    uint8_t padded[kBiosTextLength];
+    std::memset(padded, ' ', sizeof padded);
+    std::memcpy(padded, text.data(), std::min<size_t>(text.size(), kBiosTextLength));
+    memory_.WriteBytes(kBiosTextAddress, padded, kBiosTextLength);
 }
 
 void CSimMachine::SetMsr(uint32_t index, uint64_t value) {
