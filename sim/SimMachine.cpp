@@ -1,5 +1,7 @@
 #include "sim/SimMachine.h"
 
+#include "sim/BoardPlan.h"
+
 #include "driver/DriverRequests.h"
 #include "sim/SimHwMonitor.h"
 #include "sim/SimSuperIo.h"
@@ -146,18 +148,26 @@ bool CSimMachine::Control(uint32_t code, void* buffer, uint32_t inSize, uint32_t
     }
 }
 
-void BuildBase(const CProfile& profile, CSimMachine& machine) {
-    machine.SetName(profile.Text("name", profile.Source()));
-    machine.SetBiosText(profile.Text("bios", "VELTO-BOARD R1.00 01/01/2004 Velto"));
+void ReadBase(const CProfile& profile, BoardPlan& plan) {
+    plan.source = profile.Source();
+    plan.name = profile.Text("name", profile.Source());
+    plan.bios = profile.Text("bios", "VELTO-BOARD R1.00 01/01/2004 Velto");
     for (const std::string& key : profile.KeysWithPrefix("msr.")) {
         uint64_t index = 0;
         if (!ParseNumber(key.substr(4), index) || index > 0xFFFFFFFFull)
             profile.Fail(key, "the MSR index after \"msr.\" must be a number");
-        machine.SetMsr(static_cast<uint32_t>(index), profile.Number(key, 0, 0, ~0ull));
+        plan.msrs.emplace_back(static_cast<uint32_t>(index), profile.Number(key, 0, 0, ~0ull));
     }
 }
 
-void BuildSuperIo(const CProfile& profile, CSimMachine& machine) {
+void BuildBase(const BoardPlan& plan, CSimMachine& machine) {
+    machine.SetName(plan.name);
+    machine.SetBiosText(plan.bios);
+    for (const auto& msr : plan.msrs)
+        machine.SetMsr(msr.first, msr.second);
+}
+
+void ReadSuperIo(const CProfile& profile, BoardPlan& plan) {
     const std::string chipName = profile.Text("chip", "W83627THF");
     if (chipName == "none")
         return;
@@ -172,18 +182,35 @@ void BuildSuperIo(const CProfile& profile, CSimMachine& machine) {
     const uint64_t base = profile.Number("hwm_base", 0x290, 0, 0xFFF8);
     if (base % 8 != 0)
         profile.Fail("hwm_base", "must be a multiple of 8");
-    machine.SetSuperIo(std::make_unique<CSimSuperIo>(info->model, static_cast<uint16_t>(port),
-                                                     static_cast<uint16_t>(base)));
+    plan.chip = info;
+    plan.configPort = static_cast<uint16_t>(port);
+    plan.hwmBase = static_cast<uint16_t>(base);
+}
+
+void BuildSuperIo(const BoardPlan& plan, CSimMachine& machine) {
+    if (!plan.chip)
+        return;
+    machine.SetSuperIo(
+        std::make_unique<CSimSuperIo>(plan.chip->model, plan.configPort, plan.hwmBase));
 }
 
 std::unique_ptr<CSimMachine> CSimMachine::Build(const CProfile& profile) {
-    auto machine = std::make_unique<CSimMachine>();
-    BuildBase(profile, *machine);
-    BuildSuperIo(profile, *machine);
-    BuildHwMonitor(profile, *machine);
-    BuildSouthBridge(profile, *machine);
-    BuildCpu(profile, *machine);
+    // Everything the profile says is read and checked first; only a profile
+    // that holds no fault builds a machine.
+    BoardPlan plan;
+    ReadBase(profile, plan);
+    ReadSuperIo(profile, plan);
+    ReadHwMonitor(profile, plan);
+    ReadSouthBridge(profile, plan);
+    ReadCpu(profile, plan);
     profile.CheckAllUsed();
+
+    auto machine = std::make_unique<CSimMachine>();
+    BuildBase(plan, *machine);
+    BuildSuperIo(plan, *machine);
+    BuildHwMonitor(plan, *machine);
+    BuildSouthBridge(plan, *machine);
+    BuildCpu(plan, *machine);
     return machine;
 }
 

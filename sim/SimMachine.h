@@ -102,11 +102,4 @@ private:
     CSimCpu* cpu_ = nullptr;
 };
 
-// Builders, one per area of the board, each reading its own profile keys.
-void BuildBase(const CProfile& profile, CSimMachine& machine);
-void BuildSuperIo(const CProfile& profile, CSimMachine& machine);
-void BuildHwMonitor(const CProfile& profile, CSimMachine& machine);
-void BuildSouthBridge(const CProfile& profile, CSimMachine& machine);
-void BuildCpu(const CProfile& profile, CSimMachine& machine);
-
 } // namespace sim
