@@ -19,6 +19,14 @@ void Trim(const char* text, size_t& begin, size_t& end) {
     while (end > begin && IsBlank(text[end - 1]))
         --end;
 }
+
+// The index's order: shorter keys first, then by their bytes. A lookup
+// compares the bytes of keys of its own length only.
+bool KeyBefore(const std::string& a, const std::string& b) {
+    if (a.size() != b.size())
+        return a.size() < b.size();
+    return a.compare(b) < 0;
+}
 } // namespace
 
 bool ParseNumber(const std::string& text, uint64_t& value) {
@@ -83,8 +91,9 @@ void CProfile::SortAndCheckDuplicates() {
     for (size_t i = 0; i < sorted_.size(); ++i)
         sorted_[i] = static_cast<uint32_t>(i);
     std::sort(sorted_.begin(), sorted_.end(), [this](uint32_t a, uint32_t b) {
-        const int c = entries_[a].key.compare(entries_[b].key);
-        return c < 0 || (c == 0 && a < b);
+        const std::string& ka = entries_[a].key;
+        const std::string& kb = entries_[b].key;
+        return KeyBefore(ka, kb) || (!KeyBefore(kb, ka) && a < b);
     });
     const Entry* first = nullptr;
     for (size_t i = 1; i < sorted_.size(); ++i) {
@@ -100,7 +109,7 @@ void CProfile::SortAndCheckDuplicates() {
 const CProfile::Entry* CProfile::Find(const std::string& key) const {
     const auto it = std::lower_bound(
         sorted_.begin(), sorted_.end(), key,
-        [this](uint32_t place, const std::string& k) { return entries_[place].key < k; });
+        [this](uint32_t place, const std::string& k) { return KeyBefore(entries_[place].key, k); });
     return it == sorted_.end() || entries_[*it].key != key ? nullptr : &entries_[*it];
 }
 
@@ -153,10 +162,10 @@ std::vector<std::string> CProfile::KeysWithPrefix(const std::string& prefix) con
 }
 
 bool CProfile::HasKeyWithPrefix(const std::string& prefix) const {
-    const auto it = std::lower_bound(
-        sorted_.begin(), sorted_.end(), prefix,
-        [this](uint32_t place, const std::string& k) { return entries_[place].key < k; });
-    return it != sorted_.end() && entries_[*it].key.compare(0, prefix.size(), prefix) == 0;
+    for (const Entry& e : entries_)
+        if (e.key.compare(0, prefix.size(), prefix) == 0)
+            return true;
+    return false;
 }
 
 void CProfile::CheckAllUsed() const {

@@ -49,7 +49,8 @@ private:
 
     std::string source_;
     std::vector<Entry> entries_;
-    // Places in entries_ sorted by key (equal keys in file order): one
+    // Places in entries_ sorted by key length, then key (equal keys in file
+    // order): one
     // allocation for the whole profile, lookups and the duplicate check in
     // n log n however many keys it has.
     std::vector<uint32_t> sorted_;
