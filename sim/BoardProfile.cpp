@@ -45,10 +45,14 @@ bool ParseNumber(const std::string& text, uint64_t& value) {
 CProfile CProfile::Parse(const std::string& text, const std::string& source) {
     CProfile p;
     p.source_ = source;
-    // Every entry line holds an '=': room for the entries of a board at
-    // once (a large file grows as it goes, never by the count of a line of
-    // '='s).
-    p.entries_.reserve(std::min<size_t>(std::count(text.begin(), text.end(), '='), 256));
+    // An entry is a line that holds an '=': room for the entries of a board
+    // at once (a large file grows as it goes).
+    size_t equals = 0, lines = 1;
+    for (char c : text) {
+        equals += c == '=';
+        lines += c == '\n';
+    }
+    p.entries_.reserve(std::min<size_t>(std::min(equals, lines), 256));
     const char* const t = text.data();
     size_t pos = 0;
     int line = 0;
