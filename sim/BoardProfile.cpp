@@ -44,6 +44,15 @@ bool ParseNumber(const std::string& text, uint64_t& value) {
 
 CProfile CProfile::Parse(const std::string& text, const std::string& source) {
     CProfile p;
+    std::string error;
+    if (!TryParse(text, source, p, error))
+        throw ProfileError(error);
+    return p;
+}
+
+bool CProfile::TryParse(const std::string& text, const std::string& source, CProfile& p,
+                        std::string& error) {
+    p = CProfile();
     p.source_ = source;
     // An entry is a line that holds an '=': room for the entries of a board
     // at once (a large file grows as it goes).
@@ -58,9 +67,10 @@ CProfile CProfile::Parse(const std::string& text, const std::string& source) {
     int line = 0;
     // A line that is not an entry is refused, unless an earlier line
     // already repeated a key: the first fault in the file is the one told.
-    const auto fail = [&](const std::string& message) {
-        p.SortAndCheckDuplicates();
-        throw ProfileError(source + ":" + std::to_string(line) + ": " + message);
+    const auto fail = [&](const char* message) {
+        if (p.SortAndCheckDuplicates(error))
+            error = source + ":" + std::to_string(line) + ": " + message;
+        return false;
     };
     while (pos <= text.size()) {
         size_t nl = text.find('\n', pos);
@@ -72,7 +82,7 @@ CProfile CProfile::Parse(const std::string& text, const std::string& source) {
             continue;
         const void* eqAt = std::memchr(t + b, '=', e - b);
         if (!eqAt)
-            fail("expected \"key = value\"");
+            return fail("expected \"key = value\"");
         const size_t eq = static_cast<size_t>(static_cast<const char*>(eqAt) - t);
         size_t kb = b, ke = eq, vb = eq + 1, ve = e;
         Trim(t, kb, ke);
@@ -82,15 +92,14 @@ CProfile CProfile::Parse(const std::string& text, const std::string& source) {
             --ve;
         }
         if (kb == ke)
-            fail("missing key");
+            return fail("missing key");
         p.entries_.push_back(
             Entry{std::string(t + kb, ke - kb), std::string(t + vb, ve - vb), line, false});
     }
-    p.SortAndCheckDuplicates();
-    return p;
+    return p.SortAndCheckDuplicates(error);
 }
 
-void CProfile::SortAndCheckDuplicates() {
+bool CProfile::SortAndCheckDuplicates(std::string& error) {
     sorted_.resize(entries_.size());
     for (size_t i = 0; i < sorted_.size(); ++i)
         sorted_[i] = static_cast<uint32_t>(i);
@@ -105,9 +114,10 @@ void CProfile::SortAndCheckDuplicates() {
         if (e.key == entries_[sorted_[i - 1]].key && (!first || e.line < first->line))
             first = &e;
     }
-    if (first)
-        throw ProfileError(source_ + ":" + std::to_string(first->line) + ": duplicate key \"" +
-                           first->key + "\"");
+    if (!first)
+        return true;
+    error = source_ + ":" + std::to_string(first->line) + ": duplicate key \"" + first->key + "\"";
+    return false;
 }
 
 const CProfile::Entry* CProfile::Find(const std::string& key) const {
@@ -173,10 +183,18 @@ bool CProfile::HasKeyWithPrefix(const std::string& prefix) const {
 }
 
 void CProfile::CheckAllUsed() const {
+    std::string error;
+    if (!AllUsed(error))
+        throw ProfileError(error);
+}
+
+bool CProfile::AllUsed(std::string& error) const {
     for (const Entry& e : entries_)
-        if (!e.used)
-            throw ProfileError(source_ + ":" + std::to_string(e.line) + ": unknown key \"" +
-                               e.key + "\"");
+        if (!e.used) {
+            error = source_ + ":" + std::to_string(e.line) + ": unknown key \"" + e.key + "\"";
+            return false;
+        }
+    return true;
 }
 
 void CProfile::Fail(const std::string& key, const std::string& message) const {

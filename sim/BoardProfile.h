@@ -20,6 +20,9 @@ class CProfile {
 public:
     // Throws ProfileError on a line that is not "key = value" or a duplicate.
     static CProfile Parse(const std::string& text, const std::string& source);
+    // The same without throwing: false with the message in error.
+    static bool TryParse(const std::string& text, const std::string& source, CProfile& profile,
+                         std::string& error);
 
     const std::string& Source() const { return source_; }
     bool Has(const std::string& key) const;
@@ -33,6 +36,8 @@ public:
     bool HasKeyWithPrefix(const std::string& prefix) const;
     // Throws for the first key that no builder read.
     void CheckAllUsed() const;
+    // The same without throwing: false with the message in error.
+    bool AllUsed(std::string& error) const;
     [[noreturn]] void Fail(const std::string& key, const std::string& message) const;
 
 private:
@@ -43,9 +48,9 @@ private:
         mutable bool used;
     };
     const Entry* Find(const std::string& key) const;
-    // Sorts the places of entries_ by key and throws for the earliest line
-    // that repeats a key of an earlier line.
-    void SortAndCheckDuplicates();
+    // Sorts the places of entries_ by key; false, with the message in error,
+    // for the earliest line that repeats a key of an earlier line.
+    bool SortAndCheckDuplicates(std::string& error);
 
     std::string source_;
     std::vector<Entry> entries_;

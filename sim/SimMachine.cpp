@@ -195,22 +195,41 @@ void BuildSuperIo(const BoardPlan& plan, CSimMachine& machine) {
 }
 
 std::unique_ptr<CSimMachine> CSimMachine::Build(const CProfile& profile) {
+    std::string error;
+    std::unique_ptr<CSimMachine> machine = TryBuild(profile, error);
+    if (!machine)
+        throw ProfileError(error);
+    return machine;
+}
+
+std::unique_ptr<CSimMachine> CSimMachine::TryBuild(const CProfile& profile, std::string& error) {
     // Everything the profile says is read and checked first; only a profile
     // that holds no fault builds a machine.
     BoardPlan plan;
-    ReadBase(profile, plan);
-    ReadSuperIo(profile, plan);
-    ReadHwMonitor(profile, plan);
-    ReadSouthBridge(profile, plan);
-    ReadCpu(profile, plan);
-    profile.CheckAllUsed();
+    try {
+        ReadBase(profile, plan);
+        ReadSuperIo(profile, plan);
+        ReadHwMonitor(profile, plan);
+        ReadSouthBridge(profile, plan);
+        ReadCpu(profile, plan);
+    } catch (const ProfileError& e) {
+        error = e.what();
+        return nullptr;
+    }
+    if (!profile.AllUsed(error))
+        return nullptr;
 
     auto machine = std::make_unique<CSimMachine>();
-    BuildBase(plan, *machine);
-    BuildSuperIo(plan, *machine);
-    BuildHwMonitor(plan, *machine);
-    BuildSouthBridge(plan, *machine);
-    BuildCpu(plan, *machine);
+    try {
+        BuildBase(plan, *machine);
+        BuildSuperIo(plan, *machine);
+        BuildHwMonitor(plan, *machine); // the state file may refuse the board
+        BuildSouthBridge(plan, *machine);
+        BuildCpu(plan, *machine);
+    } catch (const ProfileError& e) {
+        error = e.what();
+        return nullptr;
+    }
     return machine;
 }
 

@@ -37,6 +37,8 @@ public:
 
     // Builds the board a profile describes; throws ProfileError.
     static std::unique_ptr<CSimMachine> Build(const CProfile& profile);
+    // The same without throwing: null, with the message in error.
+    static std::unique_ptr<CSimMachine> TryBuild(const CProfile& profile, std::string& error);
     static std::unique_ptr<CSimMachine> FromText(const std::string& text,
                                                  const std::string& source);
     // Profile files above this size are refused unread.
