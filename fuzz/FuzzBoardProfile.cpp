@@ -1,5 +1,7 @@
 // The simulated board's profile reader on arbitrary text: a profile is
-// either refused with a ProfileError or builds a board, and a built board
+// either refused, with a message naming its file and line, or builds a
+// board (nothing of it is built before the whole profile is read), and a
+// built board
 // runs: its hardware monitor answers register reads while its physics
 // moves on, and every reading stays a number.
 #include "fuzz/FuzzTargets.h"
@@ -55,13 +57,17 @@ int FuzzBoardProfile(const uint8_t* data, size_t size) {
     static const bool unshared = (unsetenv("QUARN_SIM_STATE"), true);
     (void)unshared;
     const std::string text(reinterpret_cast<const char*>(data), size);
+    // As CSimMachine::FromText, but without an exception for the many
+    // inputs that are refused (most of them).
+    sim::CProfile profile;
+    std::string error;
     std::unique_ptr<sim::CSimMachine> machine;
-    try {
-        machine = sim::CSimMachine::FromText(text, "fuzz.board");
-    } catch (const sim::ProfileError&) {
-        return 0; // refused, with its file and line
+    if (sim::CProfile::TryParse(text, "fuzz.board", profile, error))
+        machine = sim::CSimMachine::TryBuild(profile, error);
+    if (!machine) {
+        FuzzCheck(error.compare(0, 11, "fuzz.board:") == 0, "a refusal names its file and line");
+        return 0;
     }
-    FuzzCheck(machine != nullptr, "a profile that was not refused builds a board");
     Run(*machine);
     return 0;
 }

@@ -1,18 +1,31 @@
 #include "sim/BoardProfile.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 
 namespace sim {
 
 namespace {
-std::string Trim(const std::string& s) {
-    size_t b = s.find_first_not_of(" \t\r");
-    if (b == std::string::npos)
-        return std::string();
-    size_t e = s.find_last_not_of(" \t\r");
-    return s.substr(b, e - b + 1);
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
+
+// Narrows [begin, end) of text to its part without leading and trailing
+// blanks.
+void Trim(const char* text, size_t& begin, size_t& end) {
+    while (begin < end && IsBlank(text[begin]))
+        ++begin;
+    while (end > begin && IsBlank(text[end - 1]))
+        --end;
+}
+
+// The index's order: shorter keys first, then by their bytes. A lookup
+// compares the bytes of keys of its own length only.
+bool KeyBefore(const std::string& a, const std::string& b) {
+    if (a.size() != b.size())
+        return a.size() < b.size();
+    return a.compare(b) < 0;
 }
 } // namespace
 
@@ -31,38 +44,87 @@ bool ParseNumber(const std::string& text, uint64_t& value) {
 
 CProfile CProfile::Parse(const std::string& text, const std::string& source) {
     CProfile p;
-    p.source_ = source;
-    size_t pos = 0;
-    int line = 0;
-    while (pos <= text.size()) {
-        size_t nl = text.find('\n', pos);
-        std::string raw = text.substr(pos, nl == std::string::npos ? std::string::npos : nl - pos);
-        pos = nl == std::string::npos ? text.size() + 1 : nl + 1;
-        ++line;
-        std::string s = Trim(raw);
-        if (s.empty() || s[0] == '#')
-            continue;
-        size_t eq = s.find('=');
-        if (eq == std::string::npos)
-            throw ProfileError(source + ":" + std::to_string(line) +
-                               ": expected \"key = value\"");
-        std::string key = Trim(s.substr(0, eq));
-        std::string value = Trim(s.substr(eq + 1));
-        if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
-            value = value.substr(1, value.size() - 2);
-        if (key.empty())
-            throw ProfileError(source + ":" + std::to_string(line) + ": missing key");
-        if (!p.index_.emplace(key, p.entries_.size()).second)
-            throw ProfileError(source + ":" + std::to_string(line) + ": duplicate key \"" + key +
-                               "\"");
-        p.entries_.push_back(Entry{key, value, line, false});
-    }
+    std::string error;
+    if (!TryParse(text, source, p, error))
+        throw ProfileError(error);
     return p;
 }
 
+bool CProfile::TryParse(const std::string& text, const std::string& source, CProfile& p,
+                        std::string& error) {
+    p = CProfile();
+    p.source_ = source;
+    // An entry is a line that holds an '=': room for the entries of a board
+    // at once (a large file grows as it goes).
+    size_t equals = 0, lines = 1;
+    for (char c : text) {
+        equals += c == '=';
+        lines += c == '\n';
+    }
+    p.entries_.reserve(std::min<size_t>(std::min(equals, lines), 256));
+    const char* const t = text.data();
+    size_t pos = 0;
+    int line = 0;
+    // A line that is not an entry is refused, unless an earlier line
+    // already repeated a key: the first fault in the file is the one told.
+    const auto fail = [&](const char* message) {
+        if (p.SortAndCheckDuplicates(error))
+            error = source + ":" + std::to_string(line) + ": " + message;
+        return false;
+    };
+    while (pos <= text.size()) {
+        size_t nl = text.find('\n', pos);
+        size_t b = pos, e = nl == std::string::npos ? text.size() : nl;
+        pos = nl == std::string::npos ? text.size() + 1 : nl + 1;
+        ++line;
+        Trim(t, b, e);
+        if (b == e || t[b] == '#')
+            continue;
+        const void* eqAt = std::memchr(t + b, '=', e - b);
+        if (!eqAt)
+            return fail("expected \"key = value\"");
+        const size_t eq = static_cast<size_t>(static_cast<const char*>(eqAt) - t);
+        size_t kb = b, ke = eq, vb = eq + 1, ve = e;
+        Trim(t, kb, ke);
+        Trim(t, vb, ve);
+        if (ve - vb >= 2 && t[vb] == '"' && t[ve - 1] == '"') {
+            ++vb;
+            --ve;
+        }
+        if (kb == ke)
+            return fail("missing key");
+        p.entries_.push_back(
+            Entry{std::string(t + kb, ke - kb), std::string(t + vb, ve - vb), line, false});
+    }
+    return p.SortAndCheckDuplicates(error);
+}
+
+bool CProfile::SortAndCheckDuplicates(std::string& error) {
+    sorted_.resize(entries_.size());
+    for (size_t i = 0; i < sorted_.size(); ++i)
+        sorted_[i] = static_cast<uint32_t>(i);
+    std::sort(sorted_.begin(), sorted_.end(), [this](uint32_t a, uint32_t b) {
+        const std::string& ka = entries_[a].key;
+        const std::string& kb = entries_[b].key;
+        return KeyBefore(ka, kb) || (!KeyBefore(kb, ka) && a < b);
+    });
+    const Entry* first = nullptr;
+    for (size_t i = 1; i < sorted_.size(); ++i) {
+        const Entry& e = entries_[sorted_[i]];
+        if (e.key == entries_[sorted_[i - 1]].key && (!first || e.line < first->line))
+            first = &e;
+    }
+    if (!first)
+        return true;
+    error = source_ + ":" + std::to_string(first->line) + ": duplicate key \"" + first->key + "\"";
+    return false;
+}
+
 const CProfile::Entry* CProfile::Find(const std::string& key) const {
-    const auto it = index_.find(key);
-    return it == index_.end() ? nullptr : &entries_[it->second];
+    const auto it = std::lower_bound(
+        sorted_.begin(), sorted_.end(), key,
+        [this](uint32_t place, const std::string& k) { return KeyBefore(entries_[place].key, k); });
+    return it == sorted_.end() || entries_[*it].key != key ? nullptr : &entries_[*it];
 }
 
 bool CProfile::Has(const std::string& key) const { return Find(key) != nullptr; }
@@ -113,11 +175,26 @@ std::vector<std::string> CProfile::KeysWithPrefix(const std::string& prefix) con
     return keys;
 }
 
-void CProfile::CheckAllUsed() const {
+bool CProfile::HasKeyWithPrefix(const std::string& prefix) const {
     for (const Entry& e : entries_)
-        if (!e.used)
-            throw ProfileError(source_ + ":" + std::to_string(e.line) + ": unknown key \"" +
-                               e.key + "\"");
+        if (e.key.compare(0, prefix.size(), prefix) == 0)
+            return true;
+    return false;
+}
+
+void CProfile::CheckAllUsed() const {
+    std::string error;
+    if (!AllUsed(error))
+        throw ProfileError(error);
+}
+
+bool CProfile::AllUsed(std::string& error) const {
+    for (const Entry& e : entries_)
+        if (!e.used) {
+            error = source_ + ":" + std::to_string(e.line) + ": unknown key \"" + e.key + "\"";
+            return false;
+        }
+    return true;
 }
 
 void CProfile::Fail(const std::string& key, const std::string& message) const {

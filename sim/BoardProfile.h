@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <stdexcept>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 namespace sim {
@@ -21,6 +20,9 @@ class CProfile {
 public:
     // Throws ProfileError on a line that is not "key = value" or a duplicate.
     static CProfile Parse(const std::string& text, const std::string& source);
+    // The same without throwing: false with the message in error.
+    static bool TryParse(const std::string& text, const std::string& source, CProfile& profile,
+                         std::string& error);
 
     const std::string& Source() const { return source_; }
     bool Has(const std::string& key) const;
@@ -31,8 +33,11 @@ public:
     // Keys that start with prefix, in file order (they count as read only
     // once one of the accessors above reads them).
     std::vector<std::string> KeysWithPrefix(const std::string& prefix) const;
+    bool HasKeyWithPrefix(const std::string& prefix) const;
     // Throws for the first key that no builder read.
     void CheckAllUsed() const;
+    // The same without throwing: false with the message in error.
+    bool AllUsed(std::string& error) const;
     [[noreturn]] void Fail(const std::string& key, const std::string& message) const;
 
 private:
@@ -43,12 +48,17 @@ private:
         mutable bool used;
     };
     const Entry* Find(const std::string& key) const;
+    // Sorts the places of entries_ by key; false, with the message in error,
+    // for the earliest line that repeats a key of an earlier line.
+    bool SortAndCheckDuplicates(std::string& error);
 
     std::string source_;
     std::vector<Entry> entries_;
-    // Key to its place in entries_: lookups and the duplicate check stay
-    // linear in the profile's size however many keys it has.
-    std::unordered_map<std::string, size_t> index_;
+    // Places in entries_ sorted by key length, then key (equal keys in file
+    // order): one
+    // allocation for the whole profile, lookups and the duplicate check in
+    // n log n however many keys it has.
+    std::vector<uint32_t> sorted_;
 };
 
 bool ParseNumber(const std::string& text, uint64_t& value);

@@ -24,8 +24,26 @@ void CPhysicalMemory::Write(uint32_t address, uint8_t value) {
 }
 
 void CPhysicalMemory::WriteBytes(uint32_t address, const std::string& bytes) {
-    for (size_t i = 0; i < bytes.size(); ++i)
-        Write(static_cast<uint32_t>(address + i), static_cast<uint8_t>(bytes[i]));
+    for (size_t done = 0; done < bytes.size();) {
+        const uint32_t n = static_cast<uint32_t>(std::min<size_t>(bytes.size() - done, kPage));
+        WriteBytes(static_cast<uint32_t>(address + done),
+                   reinterpret_cast<const uint8_t*>(bytes.data()) + done, n);
+        done += n;
+    }
+}
+
+void CPhysicalMemory::WriteBytes(uint32_t address, const uint8_t* data, uint32_t length) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (uint32_t done = 0; done < length;) {
+        // Addresses wrap at 4 GiB, as byte by byte.
+        const uint32_t a = address + done;
+        const uint32_t n = std::min(length - done, kPage - a % kPage);
+        auto& page = pages_[a / kPage];
+        if (page.empty())
+            page.assign(kPage, 0xFF);
+        std::memcpy(page.data() + a % kPage, data + done, n);
+        done += n;
+    }
 }
 
 void CPhysicalMemory::ReadRange(uint32_t address, uint8_t* out, uint32_t length) const {

@@ -16,6 +16,7 @@ public:
     uint8_t Read(uint32_t address) const;
     void Write(uint32_t address, uint8_t value);
     void WriteBytes(uint32_t address, const std::string& bytes);
+    void WriteBytes(uint32_t address, const uint8_t* data, uint32_t length);
     // Bulk forms under one lock: copy out, and write back what differs.
     void ReadRange(uint32_t address, uint8_t* out, uint32_t length) const;
     void WriteChanged(uint32_t address, const uint8_t* data, uint32_t length);

@@ -6,6 +6,7 @@
 //   cpu.leaf.0x00000002 = 0x665B5001 0 0 0x007B7040   any leaf: EAX EBX ECX EDX
 //   cpu.mhz = 2400                     the time-stamp counter's rate
 // A board without cpu. keys runs on the host's processor.
+#include "sim/BoardPlan.h"
 #include "sim/SimCpu.h"
 #include "sim/SimMachine.h"
 
@@ -39,10 +40,9 @@ CpuidAnswer ParseLeaf(const CProfile& profile, const std::string& key) {
 
 } // namespace
 
-void BuildCpu(const CProfile& profile, CSimMachine& machine) {
-    if (profile.KeysWithPrefix("cpu.").empty()) return;
-    auto cpu = std::make_unique<CSimCpu>();
-    std::map<uint32_t, CpuidAnswer> leaves;
+void ReadCpu(const CProfile& profile, BoardPlan& plan) {
+    if (!profile.HasKeyWithPrefix("cpu.")) return;
+    std::map<uint32_t, CpuidAnswer>& leaves = plan.leaves;
 
     if (profile.Has("cpu.signature") || profile.Has("cpu.leaf1_ebx")) {
         CpuidAnswer& l1 = leaves[1];
@@ -78,9 +78,16 @@ void BuildCpu(const CProfile& profile, CSimMachine& machine) {
         leaves[0] = CpuidAnswer{highest, Pack(vendor.data()), Pack(vendor.data() + 8),
                                 Pack(vendor.data() + 4)};
     }
-    for (const auto& l : leaves)
+    plan.cpuMhz = profile.Real("cpu.mhz", 0, 1, 100000);
+    plan.cpu = true;
+}
+
+void BuildCpu(const BoardPlan& plan, CSimMachine& machine) {
+    if (!plan.cpu) return;
+    auto cpu = std::make_unique<CSimCpu>();
+    for (const auto& l : plan.leaves)
         cpu->SetLeaf(l.first, l.second);
-    cpu->SetClockMhz(profile.Real("cpu.mhz", 0, 1, 100000));
+    cpu->SetClockMhz(plan.cpuMhz);
     machine.SetCpu(&machine.Own(std::move(cpu)));
 }
 

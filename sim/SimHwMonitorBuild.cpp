@@ -2,6 +2,7 @@
 // base address that the chip's configuration space reports, and reads what
 // the board puts behind the chip's inputs from the profile. Every key has a
 // default, so a profile that names only the chip is a whole board.
+#include "sim/BoardPlan.h"
 #include "sim/SimHwMonitor.h"
 #include "sim/SimMachine.h"
 #include "sim/SimSuperIo.h"
@@ -85,10 +86,14 @@ HwBoardParams ReadBoardParams(const CProfile& profile, ChipModel model) {
     return b;
 }
 
-void BuildHwMonitor(const CProfile& profile, CSimMachine& machine) {
+void ReadHwMonitor(const CProfile& profile, BoardPlan& plan) {
+    if (plan.chip)
+        plan.board = ReadBoardParams(profile, plan.chip->model);
+}
+
+void BuildHwMonitor(const BoardPlan& plan, CSimMachine& machine) {
     CSimSuperIo* chip = machine.SuperIo();
     if (!chip) return;
-    const HwBoardParams board = ReadBoardParams(profile, chip->Model());
     const std::string stateFile = StateFileSetting();
     std::unique_ptr<IHwStateStore> store;
     if (stateFile.empty()) {
@@ -99,8 +104,8 @@ void BuildHwMonitor(const CProfile& profile, CSimMachine& machine) {
         if (!store) throw ProfileError("QUARN_SIM_STATE: " + error);
     }
     machine.SetHwMonitor(std::make_unique<CSimHwMonitor>(
-        chip->Model(), board, static_cast<uint16_t>(chip->MonitorBase() + 5), std::move(store),
-        machine.Clock(), profile.Source()));
+        chip->Model(), plan.board, static_cast<uint16_t>(chip->MonitorBase() + 5),
+        std::move(store), machine.Clock(), plan.source));
 }
 
 } // namespace sim

@@ -1,11 +1,14 @@
 #include "sim/SimMachine.h"
 
+#include "sim/BoardPlan.h"
+
 #include "driver/DriverRequests.h"
 #include "sim/SimHwMonitor.h"
 #include "sim/SimSuperIo.h"
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 
@@ -46,9 +49,10 @@ void CSimMachine::SetHwMonitor(std::unique_ptr<CSimHwMonitor> block) {
 }
 
 void CSimMachine::SetBiosText(const std::string& text) {
-    std::string padded = text.substr(0, kBiosTextLength);
-    padded.resize(kBiosTextLength, ' ');
-    memory_.WriteBytes(kBiosTextAddress, padded);
+    uint8_t padded[kBiosTextLength];
+    std::memset(padded, ' ', sizeof padded);
+    std::memcpy(padded, text.data(), std::min<size_t>(text.size(), kBiosTextLength));
+    memory_.WriteBytes(kBiosTextAddress, padded, kBiosTextLength);
 }
 
 void CSimMachine::SetMsr(uint32_t index, uint64_t value) {
@@ -144,18 +148,26 @@ bool CSimMachine::Control(uint32_t code, void* buffer, uint32_t inSize, uint32_t
     }
 }
 
-void BuildBase(const CProfile& profile, CSimMachine& machine) {
-    machine.SetName(profile.Text("name", profile.Source()));
-    machine.SetBiosText(profile.Text("bios", "VELTO-BOARD R1.00 01/01/2004 Velto"));
+void ReadBase(const CProfile& profile, BoardPlan& plan) {
+    plan.source = profile.Source();
+    plan.name = profile.Text("name", profile.Source());
+    plan.bios = profile.Text("bios", "VELTO-BOARD R1.00 01/01/2004 Velto");
     for (const std::string& key : profile.KeysWithPrefix("msr.")) {
         uint64_t index = 0;
         if (!ParseNumber(key.substr(4), index) || index > 0xFFFFFFFFull)
             profile.Fail(key, "the MSR index after \"msr.\" must be a number");
-        machine.SetMsr(static_cast<uint32_t>(index), profile.Number(key, 0, 0, ~0ull));
+        plan.msrs.emplace_back(static_cast<uint32_t>(index), profile.Number(key, 0, 0, ~0ull));
     }
 }
 
-void BuildSuperIo(const CProfile& profile, CSimMachine& machine) {
+void BuildBase(const BoardPlan& plan, CSimMachine& machine) {
+    machine.SetName(plan.name);
+    machine.SetBiosText(plan.bios);
+    for (const auto& msr : plan.msrs)
+        machine.SetMsr(msr.first, msr.second);
+}
+
+void ReadSuperIo(const CProfile& profile, BoardPlan& plan) {
     const std::string chipName = profile.Text("chip", "W83627THF");
     if (chipName == "none")
         return;
@@ -170,18 +182,54 @@ void BuildSuperIo(const CProfile& profile, CSimMachine& machine) {
     const uint64_t base = profile.Number("hwm_base", 0x290, 0, 0xFFF8);
     if (base % 8 != 0)
         profile.Fail("hwm_base", "must be a multiple of 8");
-    machine.SetSuperIo(std::make_unique<CSimSuperIo>(info->model, static_cast<uint16_t>(port),
-                                                     static_cast<uint16_t>(base)));
+    plan.chip = info;
+    plan.configPort = static_cast<uint16_t>(port);
+    plan.hwmBase = static_cast<uint16_t>(base);
+}
+
+void BuildSuperIo(const BoardPlan& plan, CSimMachine& machine) {
+    if (!plan.chip)
+        return;
+    machine.SetSuperIo(
+        std::make_unique<CSimSuperIo>(plan.chip->model, plan.configPort, plan.hwmBase));
 }
 
 std::unique_ptr<CSimMachine> CSimMachine::Build(const CProfile& profile) {
+    std::string error;
+    std::unique_ptr<CSimMachine> machine = TryBuild(profile, error);
+    if (!machine)
+        throw ProfileError(error);
+    return machine;
+}
+
+std::unique_ptr<CSimMachine> CSimMachine::TryBuild(const CProfile& profile, std::string& error) {
+    // Everything the profile says is read and checked first; only a profile
+    // that holds no fault builds a machine.
+    BoardPlan plan;
+    try {
+        ReadBase(profile, plan);
+        ReadSuperIo(profile, plan);
+        ReadHwMonitor(profile, plan);
+        ReadSouthBridge(profile, plan);
+        ReadCpu(profile, plan);
+    } catch (const ProfileError& e) {
+        error = e.what();
+        return nullptr;
+    }
+    if (!profile.AllUsed(error))
+        return nullptr;
+
     auto machine = std::make_unique<CSimMachine>();
-    BuildBase(profile, *machine);
-    BuildSuperIo(profile, *machine);
-    BuildHwMonitor(profile, *machine);
-    BuildSouthBridge(profile, *machine);
-    BuildCpu(profile, *machine);
-    profile.CheckAllUsed();
+    try {
+        BuildBase(plan, *machine);
+        BuildSuperIo(plan, *machine);
+        BuildHwMonitor(plan, *machine); // the state file may refuse the board
+        BuildSouthBridge(plan, *machine);
+        BuildCpu(plan, *machine);
+    } catch (const ProfileError& e) {
+        error = e.what();
+        return nullptr;
+    }
     return machine;
 }
 

@@ -37,6 +37,8 @@ public:
 
     // Builds the board a profile describes; throws ProfileError.
     static std::unique_ptr<CSimMachine> Build(const CProfile& profile);
+    // The same without throwing: null, with the message in error.
+    static std::unique_ptr<CSimMachine> TryBuild(const CProfile& profile, std::string& error);
     static std::unique_ptr<CSimMachine> FromText(const std::string& text,
                                                  const std::string& source);
     // Profile files above this size are refused unread.
@@ -101,12 +103,5 @@ private:
     std::vector<std::shared_ptr<void>> owned_;
     CSimCpu* cpu_ = nullptr;
 };
-
-// Builders, one per area of the board, each reading its own profile keys.
-void BuildBase(const CProfile& profile, CSimMachine& machine);
-void BuildSuperIo(const CProfile& profile, CSimMachine& machine);
-void BuildHwMonitor(const CProfile& profile, CSimMachine& machine);
-void BuildSouthBridge(const CProfile& profile, CSimMachine& machine);
-void BuildCpu(const CProfile& profile, CSimMachine& machine);
 
 } // namespace sim

@@ -173,6 +173,11 @@ CSimSouthBridge* FindSouthBridge(const CSimMachine& machine) {
     return it == Registry().end() ? nullptr : it->second;
 }
 
+bool HasSmBusHost(BridgeFamily family) {
+    // Only the VT82C686B's host controller is not modelled (see below).
+    return family != BridgeFamily::Vt686b;
+}
+
 CSimSouthBridge::CSimSouthBridge(CSimMachine& machine, const SouthBridgeModel& model,
                                  const SouthBridgeLayout& layout)
     : machine_(machine), model_(model) {

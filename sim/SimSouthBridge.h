@@ -108,6 +108,8 @@ struct SouthBridgeLayout {
 };
 // The bases a BIOS of the family would set.
 SouthBridgeLayout DefaultLayout(BridgeFamily family);
+// Whether the bridge of a family carries a simulated SMBus host (SmBus()).
+bool HasSmBusHost(BridgeFamily family);
 
 class CSimSouthBridge {
 public:

@@ -1,6 +1,7 @@
 // South bridge and SMBus devices of the board, from the profile keys
 // south_bridge, acpi_base, gpio_base, smbus_base, smbus_base2,
 // smbus_eeproms, smbus_silent, smbus_fault and ondie_vga (see README).
+#include "sim/BoardPlan.h"
 #include "sim/SimMachine.h"
 #include "sim/SimSmBus.h"
 #include "sim/SimSouthBridge.h"
@@ -45,7 +46,7 @@ std::vector<uint8_t> Addresses(const CProfile& profile, const std::string& key,
 
 } // namespace
 
-void BuildSouthBridge(const CProfile& profile, CSimMachine& machine) {
+void ReadSouthBridge(const CProfile& profile, BoardPlan& plan) {
     const std::string name = profile.Text("south_bridge", "ich5");
     if (name == "none") return;
     const SouthBridgeModel* model = FindSouthBridgeModel(name);
@@ -77,40 +78,57 @@ void BuildSouthBridge(const CProfile& profile, CSimMachine& machine) {
     else if (profile.Has("smbus_base2"))
         profile.Fail("smbus_base2", "only the nVidia bridges have a second SMBus host");
 
-    CSimSouthBridge& bridge =
-        machine.Own(std::make_unique<CSimSouthBridge>(machine, *model, layout));
-
     if (nvidia) {
-        const uint64_t vga = profile.Number("ondie_vga", 0, 0, 1);
-        machine.Pci().Find(0, 30, 0)->Set8(0x4C, static_cast<uint8_t>(vga));
+        plan.ondieVga = profile.Number("ondie_vga", 0, 0, 1) != 0;
     } else if (profile.Has("ondie_vga")) {
         profile.Fail("ondie_vga", "only the nVidia bridges have on-die graphics");
     }
 
-    CSimSmBusHost* host = bridge.SmBus();
-    const std::vector<uint8_t> eeproms = Addresses(profile, "smbus_eeproms", "0xA0");
-    const std::vector<uint8_t> silent = Addresses(profile, "smbus_silent", "none");
+    std::vector<uint8_t> eeproms = Addresses(profile, "smbus_eeproms", "0xA0");
+    std::vector<uint8_t> silent = Addresses(profile, "smbus_silent", "none");
     const std::string fault = profile.Text("smbus_fault", "none");
-    if (!host) {
+    plan.bridge = model;
+    plan.layout = layout;
+    if (!HasSmBusHost(model->family)) {
         if (profile.Has("smbus_eeproms") || profile.Has("smbus_silent") ||
             profile.Has("smbus_fault"))
             profile.Fail("smbus_eeproms", "this south bridge has no simulated SMBus host");
         return;
     }
+    // One device an address: the memories first, then the silent devices.
+    bool taken[256] = {};
     for (uint8_t a : eeproms) {
-        if (bridge.Bus().Find(a)) profile.Fail("smbus_eeproms", "two devices at one address");
-        bridge.Bus().Attach(a, &machine.Own(std::make_unique<CSimEeprom>()));
+        if (taken[a]) profile.Fail("smbus_eeproms", "two devices at one address");
+        taken[a] = true;
     }
     for (uint8_t a : silent) {
-        if (bridge.Bus().Find(a)) profile.Fail("smbus_silent", "two devices at one address");
-        bridge.Bus().Attach(a, &machine.Own(std::make_unique<CSimSilentDevice>()));
+        if (taken[a]) profile.Fail("smbus_silent", "two devices at one address");
+        taken[a] = true;
     }
     if (fault == "busy")
-        host->SetFault(SmBusFault::StuckBusy);
+        plan.fault = SmBusFault::StuckBusy;
     else if (fault == "hang")
-        host->SetFault(SmBusFault::NeverComplete);
+        plan.fault = SmBusFault::NeverComplete;
     else if (fault != "none")
         profile.Fail("smbus_fault", "must be none, busy or hang");
+    plan.eeproms = std::move(eeproms);
+    plan.silent = std::move(silent);
+}
+
+void BuildSouthBridge(const BoardPlan& plan, CSimMachine& machine) {
+    if (!plan.bridge) return;
+    CSimSouthBridge& bridge =
+        machine.Own(std::make_unique<CSimSouthBridge>(machine, *plan.bridge, plan.layout));
+    const BridgeFamily family = plan.bridge->family;
+    if (family == BridgeFamily::NvidiaMcp2 || family == BridgeFamily::NvidiaCk8)
+        machine.Pci().Find(0, 30, 0)->Set8(0x4C, plan.ondieVga ? 1 : 0);
+    CSimSmBusHost* host = bridge.SmBus();
+    if (!host) return;
+    for (uint8_t a : plan.eeproms)
+        bridge.Bus().Attach(a, &machine.Own(std::make_unique<CSimEeprom>()));
+    for (uint8_t a : plan.silent)
+        bridge.Bus().Attach(a, &machine.Own(std::make_unique<CSimSilentDevice>()));
+    host->SetFault(plan.fault);
 }
 
 } // namespace sim

@@ -23,6 +23,11 @@ TEST(BoardProfile, BadProfilesNameTheFileAndLine) {
         {"chip = W83627HF\nfan_speed = 3\n", "b.board:2: unknown key \"fan_speed\""},
         {"msr.zz = 1\n", "b.board:1: msr.zz: the MSR index"},
         {" = 4\n", "b.board:1: missing key"},
+        // Two faults: the earlier line is told, whatever its kind.
+        {"seed = 1\nseed = 2\nthis line is bad\n", "b.board:2: duplicate key \"seed\""},
+        {"seed = 1\nthis line is bad\nseed = 2\n", "b.board:2: expected \"key = value\""},
+        {"a = 1\nb = 1\nb = 2\na = 2\n", "b.board:3: duplicate key \"b\""},
+        {"seed = x\nfan_speed = 3\n", "b.board:1: seed: \"x\" is not a number"},
     };
     for (const Case& c : cases) {
         try {

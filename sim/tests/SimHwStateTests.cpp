@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -81,6 +82,40 @@ TEST(SimHwState, AnotherBoardIsRefusedAndTheFileKept) {
     EXPECT_NE(error.find("\"t.board\""), std::string::npos) << error;
     EXPECT_NE(error.find("\"it8712f\""), std::string::npos) << error;
     Board again(kHf); // the first board is still there, as it was left
+    EXPECT_EQ(again.Read(0x5A), 0x42);
+    std::string held;
+    ASSERT_TRUE(sim::ReadStateFileBoard(file.path, held));
+    EXPECT_EQ(held, "t.board");
+}
+
+// A profile that is refused builds no board: the state file of another
+// board is neither read for it nor changed, and the profile's own fault is
+// the one told.
+TEST(SimHwState, ARefusedProfileLeavesTheStateFileAlone) {
+    ScopedStateFile file("refused");
+    {
+        Board hf(kHf);
+        hf.Write(0x5A, 0x42);
+    }
+    struct Case {
+        const char* text;
+        const char* error;
+    } const cases[] = {
+        {"chip = IT8712F\nfan1.rpmm = 3000\n", "unknown key \"fan1.rpmm\""},
+        {"chip = IT8712F\nsmbus_fault = stuck\n", "must be none, busy or hang"},
+        {"chip = IT8712F\ncpu.mhz = 0\n", "cpu.mhz"},
+    };
+    for (const Case& c : cases) {
+        try {
+            sim::CSimMachine::FromText(c.text, "refused.board");
+            ADD_FAILURE() << c.text << ": accepted";
+        } catch (const sim::ProfileError& e) {
+            EXPECT_NE(std::string(e.what()).find(c.error), std::string::npos) << e.what();
+            EXPECT_EQ(std::string(e.what()).find("QUARN_SIM_STATE"), std::string::npos)
+                << e.what();
+        }
+    }
+    Board again(kHf);
     EXPECT_EQ(again.Read(0x5A), 0x42);
     std::string held;
     ASSERT_TRUE(sim::ReadStateFileBoard(file.path, held));
