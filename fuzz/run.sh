@@ -94,9 +94,13 @@ fuzz_one() {
         echo "fuzz/run.sh: $t: a kept input fails" >&2
         return 1
     fi
-    # Then the bounded run; new inputs go to the scratch corpus only.
+    # Then the bounded run; new inputs go to the scratch corpus only. Its
+    # reports keep two frames of where a block was allocated and freed
+    # instead of thirty (the fault's own stack stays whole): unwinding at
+    # every allocation was a tenth to a sixth of an execution. A finding
+    # replayed with `$bin FILE` shows the whole allocation stacks.
     # shellcheck disable=SC2046 # the options are words
-    "$bin" $(target_options "$t") -max_total_time="$seconds" -timeout="$t_timeout" -rss_limit_mb=2048 \
+    ASAN_OPTIONS="$ASAN_OPTIONS:malloc_context_size=2" "$bin" $(target_options "$t") -max_total_time="$seconds" -timeout="$t_timeout" -rss_limit_mb=2048 \
         -detect_leaks=1 -print_final_stats=1 -artifact_prefix="$findings/" \
         "$scratch" "${kept[@]}" >"$log" 2>&1
     rc=$?
