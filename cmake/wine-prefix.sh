@@ -2,6 +2,12 @@
 # own: a bare prefix is made once under a folder of the script's and copied
 # for every case, without paying for a Wine start-up each.
 
+# Every such run: a 32-bit prefix, Wine's own messages off, and no offer to
+# install the .NET or browser add-ons when a prefix is made.
+export WINEDEBUG=-all
+export WINEARCH=win32
+export WINEDLLOVERRIDES="mscoree,mshtml="
+
 # wine_template ROOT [SETUP]: makes ROOT/template once (concurrent callers
 # wait for it); SETUP, a shell function, runs with WINEPREFIX set to the
 # template before it is sealed. Fails when the template cannot be made.

@@ -13,10 +13,6 @@ root=$3
 test_inf=$4
 fake_newdev=$5
 
-export WINEDEBUG=-all
-export WINEARCH=win32
-export WINEDLLOVERRIDES="mscoree,mshtml="
-
 fail() {
     echo "FAIL [$scenario]: $*" >&2
     exit 1

@@ -19,10 +19,6 @@ root=$4
 with_zaza=$5
 pics=${6:-}
 
-export WINEDEBUG=-all
-export WINEARCH=win32
-export WINEDLLOVERRIDES="mscoree,mshtml="
-
 fail() {
     echo "FAIL [$scenario]: $*" >&2
     exit 1

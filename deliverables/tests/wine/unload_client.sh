@@ -19,10 +19,6 @@ if [ -z "${DISPLAY:-}" ] && command -v xvfb-run >/dev/null; then
     exec xvfb-run -a -s "-screen 0 1024x768x24" bash "$0" "$@"
 fi
 
-export WINEDEBUG=-all
-export WINEARCH=win32
-export WINEDLLOVERRIDES="mscoree,mshtml="
-
 fail() {
     echo "FAIL [$case_name]: $*" >&2
     exit 1

@@ -8,10 +8,6 @@ version=$1
 probe=$2
 root=$3
 
-export WINEDEBUG=-all
-export WINEARCH=win32
-export WINEDLLOVERRIDES="mscoree,mshtml="
-
 fail() {
     echo "FAIL [$version]: $*" >&2
     exit 1
