@@ -230,6 +230,21 @@ int CVeltoMotherboard::GetFanSpeed(int fan, char* label) {
     return -1;
 }
 
+int CVeltoMotherboard::GetFanSpeeds(int fan, int* speeds, int count) {
+    const _ENVIRONMENTDATA_* r = Record();
+    if (!r || !speeds || fan < 1 || fan > kEnvFanCount || count < 1 || count > kMaxFanSpeedBurst)
+        return 0;
+    std::fill(speeds, speeds + count, -1);
+    // A slot without a sensor: nothing to read, no bus to take.
+    if (!m_fanChip || r->FanPin[fan - 1] == 0) return count;
+    CBusGuard bus(Bus::SuperIo);
+    // Without the bus every reading would wait for it again: none is taken.
+    if (!bus) return count;
+    for (int k = 0; k < count; ++k)
+        speeds[k] = GetFanSpeed(fan, nullptr);
+    return count;
+}
+
 int CVeltoMotherboard::SetFanSpeed(int fan, int value) {
     return Readings::SetFanSpeed(m_fanChip, Record(), fan, value);
 }

@@ -61,6 +61,16 @@ public:
     // callers pass 20 or more). An index outside the record gives the
     // failure result and leaves the label as it was.
     int GetFanSpeed(int fan, char* label);
+    // count readings of one fan in a row, each as GetFanSpeed gives it (rpm,
+    // or -1 for no reading), within one hold of the bus: a caller that
+    // averages many readings takes the system-wide lock once instead of once
+    // a reading, and no other program's chip sequences come between them.
+    // The hold is bounded by the readings themselves (kMaxFanSpeedBurst of
+    // them at most). Returns count, or 0 and stores nothing for a fan
+    // outside the record, a null buffer or a count outside 1 to
+    // kMaxFanSpeedBurst. When the bus cannot be taken every reading is -1.
+    static constexpr int kMaxFanSpeedBurst = 64;
+    int GetFanSpeeds(int fan, int* speeds, int count);
     int SetFanSpeed(int fan, int value);
     double GetTemperatureC(int index, char* label);
     double GetTemperatureF(int index, char* label);

@@ -126,6 +126,11 @@ int32_t QUARN_STDCALL veHwMonGetFanSpeed(int16_t fan, char* label) {
     return Board().GetFanSpeed(fan, label);
 }
 
+int32_t QUARN_STDCALL veHwMonGetFanSpeeds(int16_t fan, int32_t* speeds, int32_t count) {
+    static_assert(sizeof(int32_t) == sizeof(int), "readings are stored as int");
+    return Board().GetFanSpeeds(fan, reinterpret_cast<int*>(speeds), count);
+}
+
 double QUARN_STDCALL veHwMonGetTemperatureC(int16_t index, char* label) {
     return Board().GetTemperatureC(index, label);
 }

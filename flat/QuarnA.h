@@ -40,6 +40,12 @@ QUARN_FLAT_API int32_t QUARN_STDCALL veMbInfoGetVoltageHwMonitorChip();
 
 // Readings and fans
 QUARN_FLAT_API int32_t QUARN_STDCALL veHwMonGetFanSpeed(int16_t fan, char* label);
+// count readings of a fan in a row (1 to 64), each as veHwMonGetFanSpeed
+// gives it, stored in speeds, within one hold of the bus (the system-wide
+// lock is taken once, not once a reading). Returns count, or 0 with nothing
+// stored for a bad fan index, a null buffer or a count out of range.
+QUARN_FLAT_API int32_t QUARN_STDCALL veHwMonGetFanSpeeds(int16_t fan, int32_t* speeds,
+                                                          int32_t count);
 QUARN_FLAT_API double QUARN_STDCALL veHwMonGetTemperatureC(int16_t index, char* label);
 QUARN_FLAT_API double QUARN_STDCALL veHwMonGetTemperatureF(int16_t index, char* label);
 QUARN_FLAT_API double QUARN_STDCALL veHwMonGetVoltage(int16_t index, char* label);

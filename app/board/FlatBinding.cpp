@@ -133,6 +133,11 @@ int32_t veHwMonGetFanSpeed(int16_t fan, char* label) {
     return f ? f(fan, label) : -1;
 }
 
+int32_t veHwMonGetFanSpeeds(int16_t fan, int32_t* speeds, int32_t count) {
+    auto f = ZAZA_BOUND(veHwMonGetFanSpeeds);
+    return f ? f(fan, speeds, count) : 0;
+}
+
 double veHwMonGetTemperatureC(int16_t index, char* label) {
     auto f = ZAZA_BOUND(veHwMonGetTemperatureC);
     return f ? f(index, label) : -1.0;

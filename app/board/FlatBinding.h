@@ -24,6 +24,7 @@
     X(veMbInfoGetMotherboardModelDate)                                                             \
     X(veMbInfoGetFanHwMonitorChip)                                                                 \
     X(veHwMonGetFanSpeed)                                                                          \
+    X(veHwMonGetFanSpeeds)                                                                         \
     X(veHwMonGetTemperatureC)                                                                      \
     X(veHwMonGetVoltage)                                                                           \
     X(veHwMonIsFanControllable)                                                                    \
@@ -56,6 +57,9 @@ int32_t veMbInfoGetFanHwMonitorChip();
 // Readings and fans; indexes are 1-based, label buffers hold at least 20
 // characters.
 int32_t veHwMonGetFanSpeed(int16_t fan, char* label);
+// count readings of a fan in a row within one hold of the bus; count, or 0
+// when refused.
+int32_t veHwMonGetFanSpeeds(int16_t fan, int32_t* speeds, int32_t count);
 double veHwMonGetTemperatureC(int16_t index, char* label);
 double veHwMonGetVoltage(int16_t index, char* label);
 int16_t veHwMonIsFanControllable(int16_t fan);

@@ -115,18 +115,19 @@ void CMonitoring::Attach(CTimer& getFan, CTimer& getTemp, CTimer& getVoltage, CT
 // --- Fans -------------------------------------------------------------------
 
 int32_t CMonitoring::AverageFanSpeed(int slot, int count) {
-    std::vector<int32_t> readings;
-    readings.reserve(2 * count);
-    for (int k = 0; k < 2 * count; ++k) {
-        char label[kReadBuffer] = {};
-        int32_t rpm = quarn::veHwMonGetFanSpeed(static_cast<int16_t>(slot + 1), label);
-        // The table may have been rebuilt while events ran.
-        const double full =
-            slot < static_cast<int>(tables_.FanInfo.size()) ? tables_.FanInfo[slot].FullSpeed : 0;
+    // The readings come in one call, within one hold of the bus: the
+    // system-wide lock is taken once a fan instead of once a reading (on a
+    // real board the twenty readings hold it about a millisecond). Window
+    // events run after them, as after every reading before.
+    std::vector<int32_t> readings(static_cast<size_t>(2 * count), -1);
+    if (quarn::veHwMonGetFanSpeeds(static_cast<int16_t>(slot + 1), readings.data(), 2 * count) !=
+        2 * count)
+        std::fill(readings.begin(), readings.end(), -1);
+    const double full =
+        slot < static_cast<int>(tables_.FanInfo.size()) ? tables_.FanInfo[slot].FullSpeed : 0;
+    for (int32_t& rpm : readings)
         if (rpm > full * kSpeedCeiling) rpm = 0;
-        readings.push_back(rpm);
-        loop_.LetEventsRun();
-    }
+    loop_.LetEventsRun();
     return TrimmedMean(readings, count);
 }
 

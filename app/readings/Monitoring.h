@@ -57,8 +57,8 @@ public:
     void GetVoltage_Tick();
     void ShowWarning_Tick();
 
-    // 2 x count readings of fan slot n, window events let run after each; a
-    // reading above 1.5 x FullSpeed counts as 0.
+    // 2 x count readings of fan slot n in one hold of the bus, window events
+    // let run after them; a reading above 1.5 x FullSpeed counts as 0.
     int32_t AverageFanSpeed(int slot, int count);
     // Blinks a label on the time of day: normal colours on even tenths of a
     // second, alarm colours on odd ones.

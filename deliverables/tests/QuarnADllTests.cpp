@@ -11,8 +11,10 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -162,6 +164,7 @@ const char* const kFlatFunctions[] = {
     "veMbInfoGetTemperatureHwMonitorChip",
     "veMbInfoGetVoltageHwMonitorChip",
     "veHwMonGetFanSpeed",
+    "veHwMonGetFanSpeeds",
     "veHwMonGetTemperatureC",
     "veHwMonGetTemperatureF",
     "veHwMonGetVoltage",
@@ -196,7 +199,7 @@ const char* const kFlatFunctions[] = {
     "vePciReadConfigDword",
     "vePciWriteConfigDword",
 };
-static_assert(sizeof kFlatFunctions / sizeof kFlatFunctions[0] == 43, "43 flat functions");
+static_assert(sizeof kFlatFunctions / sizeof kFlatFunctions[0] == 44, "44 flat functions");
 
 // The check itself: a C-convention function leaves its arguments to the
 // caller, which the thunk sees as nothing removed.
@@ -334,6 +337,33 @@ TEST_F(QuarnADll, BadIndexesAreRefused) {
         EXPECT_EQ(I16("veHwMonFanSmartModeExit", Args().I16(index)), 0) << index;
     }
     EXPECT_EQ(Real("veHwMonGetVoltage", Args().I16(10).Ptr(nullptr)), -1.0);
+}
+
+// A run of readings in one call: each like a single reading, nothing stored
+// past the count, and bad arguments refused with nothing stored.
+TEST_F(QuarnADll, RunsOfFanReadings) {
+    int32_t speeds[66];
+    std::fill(std::begin(speeds), std::end(speeds), 12345);
+    ASSERT_EQ(I32("veHwMonGetFanSpeeds", Args().I16(1).Ptr(speeds).I32(20)), 20);
+    for (int k = 0; k < 20; ++k)
+        EXPECT_GT(speeds[k], 1000) << k;
+    EXPECT_EQ(speeds[20], 12345);
+    EXPECT_EQ(I32("veHwMonGetFanSpeeds", Args().I16(2).Ptr(speeds).I32(64)), 64);
+    EXPECT_EQ(speeds[64], 12345);
+    const struct {
+        int16_t fan;
+        bool buffer;
+        int32_t count;
+    } refused[] = {{0, true, 20}, {-1, true, 20}, {99, true, 20}, {1, false, 20},
+                   {1, true, 0},  {1, true, -1},  {1, true, 65},  {1, true, INT32_MIN}};
+    for (const auto& c : refused) {
+        std::fill(std::begin(speeds), std::end(speeds), 12345);
+        EXPECT_EQ(I32("veHwMonGetFanSpeeds",
+                      Args().I16(c.fan).Ptr(c.buffer ? speeds : nullptr).I32(c.count)),
+                  0)
+            << c.fan << " " << c.count;
+        EXPECT_EQ(speeds[0], 12345) << c.fan << " " << c.count;
+    }
 }
 
 TEST_F(QuarnADll, FanDutyAndModes) {

@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -149,6 +151,71 @@ TEST(SharedBoardFanReading, OneSystemWideLockPerReading) {
     EXPECT_GT(b.mb->GetFanSpeed(1, nullptr), 1000);
     EXPECT_EQ(CBusGuard::SystemAcquisitions(), before + 1);
     EXPECT_EQ(b.machine->HwMonitor()->Store().State()->busLocks[0].owner, 0u);
+}
+
+// A run of readings of one fan (what a window averages) is one hold: one
+// system-wide lock and one bank select for all of them, each reading what a
+// single reading gives.
+TEST(SharedBoardFanBurst, ManyReadingsOneSystemWideLockOneBankSelect) {
+    hwtest::ScopedStateFile file("fan-burst-locks");
+    DefaultBoard b;
+    ASSERT_TRUE(b.machine->HwMonitor()->SharedState());
+    const int single = b.mb->GetFanSpeed(1, nullptr);
+    ASSERT_GT(single, 1000);
+    int speeds[CVeltoMotherboard::kMaxFanSpeedBurst + 1];
+    std::fill(std::begin(speeds), std::end(speeds), 12345);
+    const uint64_t before = CBusGuard::SystemAcquisitions();
+    b.Ports().StartTrace();
+    ASSERT_EQ(b.mb->GetFanSpeeds(1, speeds, 20), 20);
+    EXPECT_EQ(CBusGuard::SystemAcquisitions(), before + 1);
+    EXPECT_EQ(b.BankSelects(), 1);
+    EXPECT_EQ(b.machine->HwMonitor()->Store().State()->busLocks[0].owner, 0u) << "released";
+    for (int k = 0; k < 20; ++k)
+        EXPECT_NEAR(speeds[k], single, single * 0.02) << k;
+    EXPECT_EQ(speeds[20], 12345) << "nothing stored past the count";
+    ASSERT_EQ(b.mb->GetFanSpeeds(2, speeds, CVeltoMotherboard::kMaxFanSpeedBurst),
+              CVeltoMotherboard::kMaxFanSpeedBurst);
+    EXPECT_GT(speeds[CVeltoMotherboard::kMaxFanSpeedBurst - 1], 1000);
+    EXPECT_EQ(speeds[CVeltoMotherboard::kMaxFanSpeedBurst], 12345);
+}
+
+// Refused calls store nothing and touch no port; an empty slot and a bus
+// held elsewhere give a run of "no reading", the latter after one wait.
+TEST(SharedBoardFanBurst, RefusalsEmptySlotsAndABusyBus) {
+    DefaultBoard b;
+    int speeds[CVeltoMotherboard::kMaxFanSpeedBurst + 2];
+    const struct {
+        const char* what;
+        int fan;
+        bool buffer;
+        int count;
+    } refused[] = {
+        {"fan 0", 0, true, 20},   {"fan -1", -1, true, 20},  {"fan 6", 6, true, 20},
+        {"null buffer", 1, false, 20}, {"count 0", 1, true, 0}, {"count -1", 1, true, -1},
+        {"count above the bound", 1, true, CVeltoMotherboard::kMaxFanSpeedBurst + 1},
+    };
+    b.Ports().StartTrace();
+    for (const auto& c : refused) {
+        std::fill(std::begin(speeds), std::end(speeds), 12345);
+        EXPECT_EQ(b.mb->GetFanSpeeds(c.fan, c.buffer ? speeds : nullptr, c.count), 0) << c.what;
+        EXPECT_EQ(speeds[0], 12345) << c.what;
+    }
+    int empty = 0;
+    for (int fan = 1; fan <= 5; ++fan)
+        if (b.mb->Record()->FanPin[fan - 1] == 0) empty = fan;
+    ASSERT_NE(empty, 0);
+    EXPECT_EQ(b.mb->GetFanSpeeds(empty, speeds, 5), 5);
+    EXPECT_EQ(std::count(speeds, speeds + 5, -1), 5);
+    EXPECT_TRUE(b.Ports().Trace().empty()) << "no port touched";
+    {
+        CBusHolder holder(Bus::SuperIo);
+        const uint64_t timeouts = CBusGuard::Timeouts();
+        std::fill(std::begin(speeds), std::end(speeds), 12345);
+        EXPECT_EQ(b.mb->GetFanSpeeds(1, speeds, 20), 20);
+        EXPECT_EQ(std::count(speeds, speeds + 20, -1), 20);
+        EXPECT_EQ(CBusGuard::Timeouts(), timeouts + 1) << "one wait, not one per reading";
+        EXPECT_TRUE(b.Ports().Trace().empty());
+    }
 }
 
 } // namespace
