@@ -550,6 +550,13 @@ void CFanPage::SSTab1_Click(int page) {
         }
         if (pagePrepared_[page]) break;
         pagePrepared_[page] = PrepareTranqoTab && PrepareTranqoTab() ? 1 : 0;
+        // Window events may have run meanwhile: a click on another page
+        // there leaves the notice for the next visit of this one, instead of
+        // showing it over that page.
+        if (tab && tab->SelectedTab() != page) {
+            pagePrepared_[page] = 0;
+            break;
+        }
         if (!anyCalibrated && ShowNotice) ShowNotice(0);
         break;
     }

@@ -446,6 +446,28 @@ TEST_F(FanPageTest, PageSwitchPreparesEachPage) {
     EXPECT_EQ(C("lblSysInfo", 3).Caption(), "kept") << "filled once";
 }
 
+// Another page chosen while the fan-control page was being prepared (window
+// events run there): no notice over that page; the next visit prepares the
+// page again and shows it.
+TEST_F(FanPageTest, NoCalibrationNoticeOverAPageChosenDuringThePreparation) {
+    Load();
+    CControl& tab = C("SSTab1");
+    auto prepare = app_->FanPage().PrepareTranqoTab;
+    int prepared = 0;
+    app_->FanPage().PrepareTranqoTab = [&] {
+        ++prepared;
+        const bool done = prepare();
+        if (prepared == 1) tab.SetSelectedTab(kPageInfo);
+        return done;
+    };
+    tab.SetSelectedTab(kPageTranqo);
+    EXPECT_EQ(tab.SelectedTab(), kPageInfo);
+    EXPECT_TRUE(notices_.empty());
+    tab.SetSelectedTab(kPageTranqo);
+    EXPECT_EQ(prepared, 2);
+    EXPECT_EQ(notices_, std::vector<int>{0});
+}
+
 TEST_F(FanPageTest, CalibrationNoticeOnlyWhenNoFanIsCalibrated) {
     Load({1});
     C("SSTab1").SetSelectedTab(kPageTranqo);
