@@ -228,8 +228,9 @@ void CFanControl::tmrMaintainSpeed_Timer() {
         const long restart = full ? fan.MaxPWM : fan.StartUpPWM;
         bool kick = false;
         if (fan.FanMode == 1) {
-            const double target = SettingsView{c_.settings}.FanSimpleSpeed(n + 1, fan.FullSpeed);
-            kick = target != 0 && fan.CurSpeed <= 0;
+            // The stored target is read only for a fan that stands.
+            kick = fan.CurSpeed <= 0 &&
+                   SettingsView{c_.settings}.FanSimpleSpeed(n + 1, fan.FullSpeed) != 0;
         } else if (fan.FanMode == 3) {
             float T = 0;
             if (!Temperature(TempIndexOfFan(tables, n), T)) continue;

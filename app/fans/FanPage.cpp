@@ -526,7 +526,7 @@ void CFanPage::SSTab1_Click(int page) {
             if (!graph) {
                 const VoltInfoEntry& e = t.VoltInfo[k];
                 CEventLoop& loop = c_.loop;
-                graph = std::make_unique<classWaveForm>(f.Backend(), [&loop] { loop.DoEvents(); });
+                graph = std::make_unique<classWaveForm>(f.Backend(), [&loop] { loop.LetEventsRun(); });
                 graph->Name(f("picVoltWaveForm", static_cast<int>(k)));
                 graph->SetBaseLine(e.Nominal);
                 const bool positive = e.Nominal > 0;

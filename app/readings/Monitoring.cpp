@@ -293,7 +293,7 @@ void CMonitoring::GetVoltage_Tick() {
 // A graph for an entry that discovery gave none, with the entry's scale and
 // limits, its window-event hook on this object's loop.
 std::unique_ptr<classWaveForm> CMonitoring::OwnGraph(const VoltInfoEntry& e, int row) {
-    auto graph = std::make_unique<classWaveForm>(frm_.Backend(), [this] { loop_.DoEvents(); });
+    auto graph = std::make_unique<classWaveForm>(frm_.Backend(), [this] { loop_.LetEventsRun(); });
     graph->Name(frm_("picVoltWaveForm", row));
     graph->SetBaseLine(e.Nominal);
     graph->SetHiLimit(e.HiLimit);

@@ -350,7 +350,7 @@ void Initial_Voltage(DiscoveryContext& c) {
         // The hook outlives discovery: it refers to the application's event loop,
         // not to this start-up context.
         auto graph =
-            std::make_unique<classWaveForm>(frm.Backend(), [&loop = c.loop] { loop.DoEvents(); });
+            std::make_unique<classWaveForm>(frm.Backend(), [&loop = c.loop] { loop.LetEventsRun(); });
         graph->Name(frm("picVoltWaveForm", row));
         graph->SetBaseLine(e.Nominal);
         graph->SetMax(static_cast<float>(nominal * (positive ? 1.2 : 0.8)));

@@ -104,10 +104,11 @@ public:
     // Lets waiting window events run: posted events, the pump's messages and
     // every timer that is due now and not running.
     void DoEvents();
-    // The same for a burst of short steps (the readings of a fan's average):
-    // posted events and due timers run every time, the system's queue is
-    // looked at once every kPumpPaceMs, so that a burst does not ask the
-    // window server for an empty queue at every step.
+    // The same for a burst of short steps (the readings of a fan, the
+    // voltage graphs of one tick): posted events and due timers run every
+    // time, the system's queue is looked at once every kPumpPaceMs, so that
+    // a burst does not ask the window server for an empty queue at every
+    // step.
     void LetEventsRun();
     static constexpr uint32_t kPumpPaceMs = 10;
     // Only the timer part of DoEvents: every timer due now and not running

@@ -86,8 +86,11 @@ void CWin32Backend::Impl::SyncBounds(CControl& c) {
     }
     // A change of less than a pixel leaves the window where it is.
     if (EqualRect(&before, &after)) return;
-    MoveWindow(Hwnd(c), c.Left() / f.TwipsPerPixelX(), c.Top() / f.TwipsPerPixelY(),
-               c.Width() / f.TwipsPerPixelX(), c.Height() / f.TwipsPerPixelY(), TRUE);
+    // What the move uncovers is erased with the next paint rather than at
+    // once: moves that follow one another (a bar and the bar behind it) are
+    // painted once, together.
+    SetWindowPos(Hwnd(c), nullptr, after.left, after.top, after.right - after.left,
+                 after.bottom - after.top, SWP_NOZORDER | SWP_NOACTIVATE | SWP_DEFERERASE);
 }
 
 CWin32Backend::CWin32Backend() : impl_(std::make_unique<Impl>()) {
@@ -305,9 +308,18 @@ void CWin32Backend::ControlChanged(CControl& c, Prop p) {
         }
         break;
     }
-    case Prop::Canvas:
-        InvalidateRect(h, nullptr, FALSE);
+    case Prop::Canvas: {
+        // A picture out of sight (on a page moved off the window, or
+        // hidden) is not painted now: the move that brings it into sight
+        // paints it from its canvas.
+        RECT at{}, client{}, seen{};
+        HWND form = Impl::Hwnd(c.Form());
+        GetWindowRect(h, &at);
+        MapWindowPoints(nullptr, form, reinterpret_cast<POINT*>(&at), 2);
+        GetClientRect(form, &client);
+        if (IsWindowVisible(h) && IntersectRect(&seen, &at, &client)) InvalidateRect(h, nullptr, FALSE);
         break;
+    }
     case Prop::Cell: {
         // A row the window does not have yet comes with the next list sync.
         const size_t row = static_cast<size_t>(c.CellRow());
