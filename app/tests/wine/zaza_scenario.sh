@@ -1102,6 +1102,31 @@ screenshots() {
         shot "page-$page"
         convert "$work/page-$page.png" -crop "${w}x${h}+${x}+${y}" +repage \
             "$dir/zaza-page-$page.png" || fail "cannot crop page $page"
+        if [ "$page" = 1 ] && [ "$(field updVoltSwap enabled)" = 1 ]; then
+            # The second voltage page: its graphs were drawn out of sight and
+            # show whole once it comes into sight (dark, not the frame's grey).
+            helper spin updVoltSwap down || fail "cannot click the voltage page switch"
+            sleep 2
+            shot page-1-more
+            convert "$work/page-1-more.png" -crop "${w}x${h}+${x}+${y}" +repage \
+                "$dir/zaza-page-1-more.png" || fail "cannot crop the second voltage page"
+            drawn=0
+            for k in 4 5 6 7; do
+                [ "$(field "picVoltWaveForm#$k" visible)" = 1 ] || continue
+                drawn=$((drawn + 1))
+                read -r gx gy gw gh < <(helper rect "picVoltWaveForm#$k") ||
+                    fail "no graph $k"
+                for spot in "$((gx + gw / 3)) $((gy + gh / 3))" "$((gx + gw * 2 / 3)) $((gy + gh * 2 / 3))"; do
+                    set -- $spot
+                    rgb=$(convert "$work/page-1-more.png" -format "%[fx:int(255*(r+g+b))]" \
+                        -crop "1x1+$1+$2" +repage info: 2>/dev/null)
+                    [ -n "$rgb" ] && [ "$rgb" -lt 384 ] ||
+                        fail "graph $k is not drawn at ($1, $2) on the second voltage page (brightness '$rgb')"
+                done
+            done
+            [ "$drawn" -gt 0 ] || fail "no graph on the second voltage page"
+            helper spin updVoltSwap up || fail "cannot click the voltage page switch"
+        fi
     done
     end_zaza exit-button
     expect_full
