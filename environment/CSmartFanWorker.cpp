@@ -1,4 +1,5 @@
 #include "environment/CSmartFanWorker.h"
+#include "hwaccess/BusLock.h"
 
 #include "environment/CSmartFanWorkerTexts.h"
 #include "environment/LibraryThread.h"
@@ -220,7 +221,38 @@ CSmartFanWorker::CSmartFanWorker(const _SMARTFANPARAM_& block, CSmartFanServices
 
 namespace {
 std::atomic<int> g_alive{0};
+// The given-up workers whose threads have not yet written their top step:
+// each takes a free place when it is given up and leaves it once its top
+// step is written, before it frees itself.
+std::atomic<CSmartFanWorker*> g_abandoned[CSmartFanWorker::kAbandonedSlots];
+
+void Remember(CSmartFanWorker* worker) {
+    for (auto& slot : g_abandoned) {
+        CSmartFanWorker* none = nullptr;
+        if (slot.compare_exchange_strong(none, worker)) return;
+    }
+}
+
+void Forget(CSmartFanWorker* worker) {
+    for (auto& slot : g_abandoned) {
+        CSmartFanWorker* self = worker;
+        slot.compare_exchange_strong(self, nullptr);
+    }
+}
 } // namespace
+
+int CSmartFanWorker::AbandonedTopStepsAtProcessEnd() {
+    int failed = 0;
+    bool any = false;
+    for (auto& slot : g_abandoned) {
+        CSmartFanWorker* w = slot.load();
+        if (!w) continue;
+        if (!any) buslock::EnterProcessEnd();
+        any = true;
+        if (w->WriteTopStep() != 1) ++failed;
+    }
+    return failed;
+}
 
 int CSmartFanWorker::Alive() {
     return g_alive.load();
@@ -271,6 +303,7 @@ void CSmartFanWorker::Abandon(CSmartFanWorker* worker, void (*last)(void*), void
             worker->abandoned_ = true;
             worker->last_ = last;
             worker->lastContext_ = context;
+            Remember(worker);
         }
     }
     worker->stop_.Request();
@@ -334,6 +367,7 @@ void CSmartFanWorker::Run() {
         // have to wait for the unload to finish, after which the program
         // may end at once.
         WriteTopStep();
+        Forget(this);
         try {
             Log(kSmartFanKilled);
         } catch (...) {

@@ -170,6 +170,16 @@ public:
     // Worker threads of the process that have not yet left the worker's
     // code (a given-up worker counts until it is gone).
     static int Alive();
+    // As the process ends (the system has ended every other thread): sets
+    // the fan of each given-up worker that had not yet written its top step
+    // on its way out to that step, taking only the system-wide bus lock,
+    // allocating nothing. A program that unloads the libraries and ends at
+    // once leaves such workers behind. The number of fans not set.
+    static int AbandonedTopStepsAtProcessEnd();
+    // Given-up workers are remembered for the process's end in this many
+    // places; one given up while all are taken still stops at its top step
+    // if its thread gets to run.
+    static constexpr int kAbandonedSlots = 32;
 
 private:
     // Owned through Release and Abandon only.

@@ -42,8 +42,11 @@ private:
     bool held_ = false;
 };
 
+// Never destroyed: as a process ends, a thread the system has ended may
+// have been waiting on one of them, and the destruction of its condition
+// variable would then wait for that thread for ever.
 CTimedLock& Lock(Bus bus) {
-    static CTimedLock locks[kBuses];
+    static CTimedLock* const locks = new CTimedLock[kBuses];
     return locks[static_cast<unsigned>(bus)];
 }
 

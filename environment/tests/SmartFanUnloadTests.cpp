@@ -140,6 +140,57 @@ TEST(SmartFanProcessEnd, TopStepsPassALockHeldByADeadThread) {
         ::testing::ExitedWithCode(0), "");
 }
 
+// A program unloads the libraries and ends at once: the given-up workers
+// never run again (here they sit in waits that do not end), so their fans
+// are set to their top steps as the process ends. Workers that went by
+// themselves leave nothing to set.
+TEST(SmartFanProcessEnd, GivenUpWorkersThatNeverRanAgainGetTheirTopSteps) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            SmartBoard b;
+            GatedServices gated;
+            ScopedSmartFanServices use(gated);
+            b.SetTemperature(1, 35);
+            b.SetTemperature(2, 35);
+            if (b.mb->FanSmartModeEnter(1, 1, 30.0, 60.0, 2, &kTable, 2, 3) != 1 ||
+                b.mb->FanSmartModeEnter(2, 2, 30.0, 60.0, 2, &kSecond, 2, 3) != 1)
+                _exit(2);
+            if (!gated.AwaitWaiting(2)) _exit(3);
+            CVeltoMotherboard::ReleaseWithoutWaiting(b.mb.release());
+            for (int fan = 1; fan <= 2; ++fan) {
+                b.Chip().Poke(0, b.dutyRegs[fan - 1], 0x10);
+                b.Chip().Release(0, b.dutyRegs[fan - 1]);
+            }
+            if (CSmartFanWorker::AbandonedTopStepsAtProcessEnd() != 0) _exit(4);
+            if (b.Duty(1) != 0xFF) _exit(5);
+            if (b.Duty(2) != 0xC0) _exit(6);
+            _exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+TEST(SmartFanProcessEnd, WorkersThatWentLeaveNothingToSet) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            SmartBoard b;
+            GatedServices gated;
+            ScopedSmartFanServices use(gated);
+            b.SetTemperature(1, 35);
+            if (b.mb->FanSmartModeEnter(1, 1, 30.0, 60.0, 2, &kTable, 2, 3) != 1) _exit(2);
+            if (!gated.AwaitWaiting(1)) _exit(3);
+            CVeltoMotherboard::ReleaseWithoutWaiting(b.mb.release());
+            gated.Open();
+            if (!AwaitNoWorker()) _exit(4);
+            b.Chip().Poke(0, b.dutyRegs[0], 0x10);
+            b.Chip().Release(0, b.dutyRegs[0]);
+            if (CSmartFanWorker::AbandonedTopStepsAtProcessEnd() != 0) _exit(5);
+            _exit(b.Duty(1) == 0x10 ? 0 : 6);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
 // No worker, nothing to set: nothing fails.
 TEST(SmartFanProcessEnd, WithoutWorkersNothingIsWritten) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");

@@ -12,6 +12,11 @@
 //                                 round's last line reached the log list
 //   UnloadClient free-then-exit   smart mode, FreeLibrary, and the process
 //                                 ends at once
+//   UnloadClient free-then-exit-busy  the same, with the Super I/O bus's
+//                                 shared named mutex held by the program
+//                                 itself from before the unload: the
+//                                 workers wait for the bus to write their
+//                                 top steps when the process ends
 //   UnloadClient free-then-hwa    smart mode entered and left, FreeLibrary,
 //                                 and at once QuarnHwA.dll loaded by name
 //                                 with other boards chosen (see ReuseHwa)
@@ -299,6 +304,20 @@ int main(int argc, char** argv) {
         // that were told to stop may have run again.
         Pump(500);
         FreeLibrary(g_dll);
+        return 0;
+    }
+    if (what == "free-then-exit-busy") {
+        // The name hardware-monitoring programs share for the Super I/O bus.
+        HANDLE bus = CreateMutexA(nullptr, FALSE, "Global\\Access_ISABUS.HTP.Method");
+        Pump(500);
+        if (!bus || WaitForSingleObject(bus, 5000) != WAIT_OBJECT_0) {
+            std::fprintf(stderr, "cannot take the bus mutex\n");
+            return 3;
+        }
+        FreeLibrary(g_dll);
+        // Long enough for the workers to wait for the bus, not for their
+        // wait to end.
+        Sleep(50);
         return 0;
     }
     if (what == "free-then-hwa") {

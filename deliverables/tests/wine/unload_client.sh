@@ -4,7 +4,9 @@
 # through a state file. One case per run:
 #   unload_client.sh CASE CLIENT_EXE WORK_DIR
 # CASE is free-0, free-100, free-1000, free-3000, free-after-log,
-# free-then-exit (the process ends right after FreeLibrary), free-then-hwa
+# free-then-exit (the process ends right after FreeLibrary),
+# free-then-exit-busy (the same while the program holds the bus's named
+# mutex, so that the workers cannot write their top steps first), free-then-hwa
 # (smart mode left, FreeLibrary, then QuarnHwA.dll loaded again at once on
 # other boards) or exit.
 # Each case must end within 5 s of its FreeLibrary (or of the process's
@@ -62,7 +64,7 @@ echo "top steps: $(echo $top)"
 
 started=$(date +%s%3N)
 case $case_name in
-free-after-log | free-then-exit | free-then-hwa) client "$case_name" ;;
+free-after-log | free-then-exit | free-then-exit-busy | free-then-hwa) client "$case_name" ;;
 free-*) client free "${case_name#free-}" ;;
 exit) client exit "$(winpath "$work/exit-at")" ;;
 *) fail "no such case" ;;
@@ -70,6 +72,13 @@ esac
 rc=$?
 ended=$(date +%s%3N)
 [ $rc -eq 0 ] || fail "the client ended with $rc after $((ended - started)) ms"
+case $case_name in
+free-then-exit*)
+    # The client's own start and its 500 ms in smart mode, then an end
+    # within 5 s.
+    [ $((ended - started)) -lt 8000 ] || fail "the process took $((ended - started)) ms in all"
+    ;;
+esac
 if [ "$case_name" = exit ]; then
     [ -s "$work/exit-at" ] || fail "the client did not reach its end"
     at=$(tr -d '\r\n' <"$work/exit-at")
