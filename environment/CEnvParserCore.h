@@ -18,6 +18,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <string_view>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -232,7 +233,7 @@ template <class C> void CopyCut(C* dest, size_t size, const C* src) {
 }
 
 // Text for the message services: 8-bit text as it is, UTF-16 as UTF-8.
-inline std::string MessageText(const char* s) {
+inline std::string_view MessageText(const char* s) {
     return s;
 }
 std::string MessageText(const char16_t* s);
@@ -249,6 +250,53 @@ inline uint32_t DetectChipId() {
     return io.GetChipId();
 }
 
+// The messages one parse has shown, each a caption and a text. A parse
+// shows a few: they are kept in the object itself, as each one's two
+// lengths and its characters, without taking memory for every message;
+// once that room is used up, the rest are kept in a set.
+class ShownMessages {
+public:
+    // True when the message was not there before; it is now.
+    bool Insert(std::string_view caption, std::string_view text) {
+        if (Contains(caption, text)) return false;
+        const size_t need = 2 * sizeof(size_t) + caption.size() + text.size();
+        if (!overflowed_ && need <= sizeof room_ - used_) {
+            const size_t lengths[2] = {caption.size(), text.size()};
+            std::memcpy(room_ + used_, lengths, sizeof lengths);
+            used_ += sizeof lengths;
+            // (an empty view may have no characters to copy from at all)
+            for (std::string_view piece : {caption, text})
+                if (!piece.empty()) {
+                    std::memcpy(room_ + used_, piece.data(), piece.size());
+                    used_ += piece.size();
+                }
+            return true;
+        }
+        overflowed_ = true;
+        more_.emplace(caption, text);
+        return true;
+    }
+
+private:
+    bool Contains(std::string_view caption, std::string_view text) const {
+        for (size_t at = 0; at < used_;) {
+            size_t lengths[2];
+            std::memcpy(lengths, room_ + at, sizeof lengths);
+            const char* chars = room_ + at + sizeof lengths;
+            if (std::string_view(chars, lengths[0]) == caption &&
+                std::string_view(chars + lengths[0], lengths[1]) == text)
+                return true;
+            at += sizeof lengths + lengths[0] + lengths[1];
+        }
+        return overflowed_ && more_.count({std::string(caption), std::string(text)}) != 0;
+    }
+
+    char room_[2048];
+    size_t used_ = 0;
+    bool overflowed_ = false;
+    std::set<std::pair<std::string, std::string>> more_;
+};
+
 // What one parse of a database shares across its passes: the messages shown
 // so far, so that each text is shown once however often the file repeats
 // the fault (a file of 2,000 long lines is one message, not 2,000 modal
@@ -256,15 +304,14 @@ inline uint32_t DetectChipId() {
 // needs it (the chip does not change while the file is read).
 class ParseContext {
 public:
-    void Show(const std::string& text, const std::string& caption = std::string()) {
-        std::string key = caption + '\n' + text;
+    void Show(std::string_view text, std::string_view caption = std::string_view()) {
         bool known = false;
         try {
-            known = !shown_.insert(std::move(key)).second;
+            known = !shown_.Insert(caption, text);
         } catch (...) {
             // Without room to remember it the message is still shown.
         }
-        if (!known) ShowError(text, caption);
+        if (!known) ShowError(std::string(text), std::string(caption));
     }
     uint32_t ChipId() {
         if (!chipKnown_) {
@@ -275,18 +322,18 @@ public:
     }
 
 private:
-    std::set<std::string> shown_;
+    ShownMessages shown_;
     uint32_t chipId_ = 0;
     bool chipKnown_ = false;
 };
 
 // A message through the parse's context, or straight to the user without one.
-inline void Report(ParseContext* context, const std::string& text,
-                   const std::string& caption = std::string()) {
+inline void Report(ParseContext* context, std::string_view text,
+                   std::string_view caption = std::string_view()) {
     if (context != nullptr)
         context->Show(text, caption);
     else
-        ShowError(text, caption);
+        ShowError(std::string(text), std::string(caption));
 }
 
 inline uint32_t ChipIdFor(ParseContext* context) {
@@ -613,8 +660,8 @@ public:
                 pos = SplitLine(text, length, pos, out, &used, &overLimit, &nul, &bracket);
                 if (used == begin) continue;
                 const uint32_t index = static_cast<uint32_t>(starts_.size());
-                if (out[begin] == '[') headers_.push_back(index);
-                if (bracket) brackets_.push_back(index);
+                if (out[begin] == '[') Append(headers_, index);
+                if (bracket) Append(brackets_, index);
                 starts_.push_back(static_cast<uint32_t>(begin));
                 out[used++] = 0;
             }
@@ -727,6 +774,13 @@ private:
             }
             return length;
         }
+    }
+
+    // Header lists take room for a few entries at once (a database has a
+    // few dozen sections, a fragment one or two).
+    static void Append(std::vector<uint32_t>& list, uint32_t index) {
+        if (list.capacity() == 0) list.reserve(16);
+        list.push_back(index);
     }
 
     // The first c among n characters, or null.

@@ -9,20 +9,39 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
-#include <set>
 #include <string>
+#include <vector>
 
 namespace {
 
-// Messages go nowhere; each parse shows a text at most once.
+// Messages go nowhere; each parse shows a text at most once. The texts of
+// one parse are kept in strings that every input reuses (an input's parse
+// takes no memory for them once earlier inputs have grown them).
 class QuietOs : public os::COsServices {
 public:
+    QuietOs() { Shown().count = 0; }
     void ShowMessage(const std::string& text, const std::string& caption) override {
-        FuzzCheck(shown_.insert(caption + '\n' + text).second, "a message shown twice in one parse");
+        Texts& shown = Shown();
+        const size_t c = caption.size();
+        for (size_t i = 0; i < shown.count; ++i) {
+            const std::string& s = shown.keys[i];
+            FuzzCheck(s.size() != c + 1 + text.size() || s.compare(0, c, caption) != 0 ||
+                          s[c] != '\n' || s.compare(c + 1, std::string::npos, text) != 0,
+                      "a message shown twice in one parse");
+        }
+        if (shown.count == shown.keys.size()) shown.keys.emplace_back();
+        shown.keys[shown.count++].assign(caption).append(1, '\n').append(text);
     }
 
 private:
-    std::set<std::string> shown_;
+    struct Texts {
+        std::vector<std::string> keys; // caption, '\n', text
+        size_t count = 0;
+    };
+    static Texts& Shown() {
+        static Texts texts;
+        return texts;
+    }
 };
 
 // The model of the seeds' own section.
