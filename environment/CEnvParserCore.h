@@ -625,6 +625,32 @@ int SaveTranslated(Record* rec, int32_t code, ParseContext* context = nullptr) {
 
 // --- Sections -----------------------------------------------------------------
 
+// Line indexes in the order they were added; the first few are kept in the
+// object itself (a database has a few dozen sections, a fragment one or
+// two), the rest in a vector.
+class IndexList {
+public:
+    void Clear() {
+        size_ = 0;
+        more_.clear();
+    }
+    void Push(uint32_t index) {
+        if (size_ < kInPlace)
+            inPlace_[size_] = index;
+        else
+            more_.push_back(index);
+        ++size_;
+    }
+    size_t size() const { return size_; }
+    uint32_t operator[](size_t i) const { return i < kInPlace ? inPlace_[i] : more_[i - kInPlace]; }
+
+private:
+    static constexpr size_t kInPlace = 48;
+    uint32_t inPlace_[kInPlace];
+    size_t size_ = 0;
+    std::vector<uint32_t> more_;
+};
+
 // Every line of a text, split and cleaned once, so that the section passes
 // (the model, up to a hundred generic sections, the default) compare headers
 // instead of splitting the whole file again each time. Empty lines are left
@@ -639,8 +665,8 @@ public:
     bool Build(const C* text, uint32_t length, ParseContext* report) {
         chars_.reset();
         starts_.clear();
-        headers_.clear();
-        brackets_.clear();
+        headers_.Clear();
+        brackets_.Clear();
         if (text == nullptr) length = 0;
         try {
             // The cleaned lines with their NULs never need more room than
@@ -660,8 +686,8 @@ public:
                 pos = SplitLine(text, length, pos, out, &used, &overLimit, &nul, &bracket);
                 if (used == begin) continue;
                 const uint32_t index = static_cast<uint32_t>(starts_.size());
-                if (out[begin] == '[') Append(headers_, index);
-                if (bracket) Append(brackets_, index);
+                if (out[begin] == '[') headers_.Push(index);
+                if (bracket) brackets_.Push(index);
                 starts_.push_back(static_cast<uint32_t>(begin));
                 out[used++] = 0;
             }
@@ -670,8 +696,8 @@ public:
         } catch (...) {
             chars_.reset();
             starts_.clear();
-            headers_.clear();
-            brackets_.clear();
+            headers_.Clear();
+            brackets_.Clear();
             return false;
         }
         return true;
@@ -680,10 +706,10 @@ public:
     size_t Count() const { return starts_.size(); }
     const C* Line(size_t i) const { return chars_.get() + starts_[i]; }
     // Indexes of the lines that begin with '['.
-    const std::vector<uint32_t>& Headers() const { return headers_; }
+    const IndexList& Headers() const { return headers_; }
     // Indexes of the lines that hold a '[' anywhere (only these can hold a
     // section header).
-    const std::vector<uint32_t>& Bracketed() const { return brackets_; }
+    const IndexList& Bracketed() const { return brackets_; }
 
 private:
     // Reads the line at pos, appends its cleaned text to out at *used and
@@ -776,13 +802,6 @@ private:
         }
     }
 
-    // Header lists take room for a few entries at once (a database has a
-    // few dozen sections, a fragment one or two).
-    static void Append(std::vector<uint32_t>& list, uint32_t index) {
-        if (list.capacity() == 0) list.reserve(16);
-        list.push_back(index);
-    }
-
     // The first c among n characters, or null.
     static const C* Find(const C* p, size_t n, C c) {
         if constexpr (sizeof(C) == 1) {
@@ -796,8 +815,8 @@ private:
 
     std::unique_ptr<C[]> chars_;
     std::vector<uint32_t> starts_;
-    std::vector<uint32_t> headers_;
-    std::vector<uint32_t> brackets_;
+    IndexList headers_;
+    IndexList brackets_;
 };
 
 // Parses the section whose header the line equals (exact) or contains as a
@@ -819,14 +838,14 @@ int ParseSection(Record* rec, const LineTable<typename RecordTraits<Record>::Cha
     bool needsBracket = false;
     for (const C* h = header; *h != 0 && !needsBracket; ++h)
         needsBracket = *h == '[';
-    const std::vector<uint32_t>& bracketed = lines.Bracketed();
-    const std::vector<uint32_t>* candidates =
+    const IndexList& bracketed = lines.Bracketed();
+    const IndexList* candidates =
         bracketOnly ? &lines.Headers() : needsBracket ? &bracketed : nullptr;
     size_t first = lines.Count();
     if (candidates != nullptr) {
-        for (uint32_t h : *candidates)
-            if (matches(lines.Line(h))) {
-                first = h;
+        for (size_t k = 0; k < candidates->size(); ++k)
+            if (matches(lines.Line((*candidates)[k]))) {
+                first = (*candidates)[k];
                 break;
             }
     } else {
@@ -887,8 +906,8 @@ int ParseGenericSections(const LineTable<typename RecordTraits<Record>::Char>& l
                          ParseFn parse) {
     using C = typename RecordTraits<Record>::Char;
     bool present[100] = {};
-    for (uint32_t h : lines.Headers()) {
-        const int n = GenericSectionNumber(lines.Line(h));
+    for (size_t k = 0; k < lines.Headers().size(); ++k) {
+        const int n = GenericSectionNumber(lines.Line(lines.Headers()[k]));
         if (n >= 0) present[n] = true;
     }
     // "[STANDARD.HW" + three digits + "]", widened to the file's characters.
