@@ -7,7 +7,7 @@
 # and runs each target for a bounded time from its seed corpus, after
 # replaying its seeds and regression inputs. Any crash, hang (an input that
 # runs longer than the timeout), leak or sanitizer report fails the run; the
-# executions of each target are printed.
+# executions of each target, and their number a second, are printed.
 #
 # Needs the Debian packages clang and libclang-rt-14-dev (the fuzzer and
 # sanitizer runtimes), besides what the native build needs.
@@ -112,7 +112,7 @@ fuzz_one() {
         echo "fuzz/run.sh: $t: FAILED after $runs executions (log: $log)" >&2
         return 1
     fi
-    echo "fuzz/run.sh: $t: $runs executions in ${seconds} s, nothing found"
+    echo "fuzz/run.sh: $t: $runs executions in ${seconds} s ($((runs / (seconds > 0 ? seconds : 1))) a second), nothing found"
 }
 
 # The targets run side by side, at most JOBS at once (each fuzzer is one
