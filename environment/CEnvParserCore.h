@@ -18,6 +18,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <string_view>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -232,7 +233,7 @@ template <class C> void CopyCut(C* dest, size_t size, const C* src) {
 }
 
 // Text for the message services: 8-bit text as it is, UTF-16 as UTF-8.
-inline std::string MessageText(const char* s) {
+inline std::string_view MessageText(const char* s) {
     return s;
 }
 std::string MessageText(const char16_t* s);
@@ -249,6 +250,53 @@ inline uint32_t DetectChipId() {
     return io.GetChipId();
 }
 
+// The messages one parse has shown, each a caption and a text. A parse
+// shows a few: they are kept in the object itself, as each one's two
+// lengths and its characters, without taking memory for every message;
+// once that room is used up, the rest are kept in a set.
+class ShownMessages {
+public:
+    // True when the message was not there before; it is now.
+    bool Insert(std::string_view caption, std::string_view text) {
+        if (Contains(caption, text)) return false;
+        const size_t need = 2 * sizeof(size_t) + caption.size() + text.size();
+        if (!overflowed_ && need <= sizeof room_ - used_) {
+            const size_t lengths[2] = {caption.size(), text.size()};
+            std::memcpy(room_ + used_, lengths, sizeof lengths);
+            used_ += sizeof lengths;
+            // (an empty view may have no characters to copy from at all)
+            for (std::string_view piece : {caption, text})
+                if (!piece.empty()) {
+                    std::memcpy(room_ + used_, piece.data(), piece.size());
+                    used_ += piece.size();
+                }
+            return true;
+        }
+        overflowed_ = true;
+        more_.emplace(caption, text);
+        return true;
+    }
+
+private:
+    bool Contains(std::string_view caption, std::string_view text) const {
+        for (size_t at = 0; at < used_;) {
+            size_t lengths[2];
+            std::memcpy(lengths, room_ + at, sizeof lengths);
+            const char* chars = room_ + at + sizeof lengths;
+            if (std::string_view(chars, lengths[0]) == caption &&
+                std::string_view(chars + lengths[0], lengths[1]) == text)
+                return true;
+            at += sizeof lengths + lengths[0] + lengths[1];
+        }
+        return overflowed_ && more_.count({std::string(caption), std::string(text)}) != 0;
+    }
+
+    char room_[2048];
+    size_t used_ = 0;
+    bool overflowed_ = false;
+    std::set<std::pair<std::string, std::string>> more_;
+};
+
 // What one parse of a database shares across its passes: the messages shown
 // so far, so that each text is shown once however often the file repeats
 // the fault (a file of 2,000 long lines is one message, not 2,000 modal
@@ -256,15 +304,14 @@ inline uint32_t DetectChipId() {
 // needs it (the chip does not change while the file is read).
 class ParseContext {
 public:
-    void Show(const std::string& text, const std::string& caption = std::string()) {
-        std::string key = caption + '\n' + text;
+    void Show(std::string_view text, std::string_view caption = std::string_view()) {
         bool known = false;
         try {
-            known = !shown_.insert(std::move(key)).second;
+            known = !shown_.Insert(caption, text);
         } catch (...) {
             // Without room to remember it the message is still shown.
         }
-        if (!known) ShowError(text, caption);
+        if (!known) ShowError(std::string(text), std::string(caption));
     }
     uint32_t ChipId() {
         if (!chipKnown_) {
@@ -275,18 +322,18 @@ public:
     }
 
 private:
-    std::set<std::string> shown_;
+    ShownMessages shown_;
     uint32_t chipId_ = 0;
     bool chipKnown_ = false;
 };
 
 // A message through the parse's context, or straight to the user without one.
-inline void Report(ParseContext* context, const std::string& text,
-                   const std::string& caption = std::string()) {
+inline void Report(ParseContext* context, std::string_view text,
+                   std::string_view caption = std::string_view()) {
     if (context != nullptr)
         context->Show(text, caption);
     else
-        ShowError(text, caption);
+        ShowError(std::string(text), std::string(caption));
 }
 
 inline uint32_t ChipIdFor(ParseContext* context) {
@@ -578,6 +625,32 @@ int SaveTranslated(Record* rec, int32_t code, ParseContext* context = nullptr) {
 
 // --- Sections -----------------------------------------------------------------
 
+// Line indexes in the order they were added; the first few are kept in the
+// object itself (a database has a few dozen sections, a fragment one or
+// two), the rest in a vector.
+class IndexList {
+public:
+    void Clear() {
+        size_ = 0;
+        more_.clear();
+    }
+    void Push(uint32_t index) {
+        if (size_ < kInPlace)
+            inPlace_[size_] = index;
+        else
+            more_.push_back(index);
+        ++size_;
+    }
+    size_t size() const { return size_; }
+    uint32_t operator[](size_t i) const { return i < kInPlace ? inPlace_[i] : more_[i - kInPlace]; }
+
+private:
+    static constexpr size_t kInPlace = 48;
+    uint32_t inPlace_[kInPlace];
+    size_t size_ = 0;
+    std::vector<uint32_t> more_;
+};
+
 // Every line of a text, split and cleaned once, so that the section passes
 // (the model, up to a hundred generic sections, the default) compare headers
 // instead of splitting the whole file again each time. Empty lines are left
@@ -592,8 +665,8 @@ public:
     bool Build(const C* text, uint32_t length, ParseContext* report) {
         chars_.reset();
         starts_.clear();
-        headers_.clear();
-        brackets_.clear();
+        headers_.Clear();
+        brackets_.Clear();
         if (text == nullptr) length = 0;
         try {
             // The cleaned lines with their NULs never need more room than
@@ -613,8 +686,8 @@ public:
                 pos = SplitLine(text, length, pos, out, &used, &overLimit, &nul, &bracket);
                 if (used == begin) continue;
                 const uint32_t index = static_cast<uint32_t>(starts_.size());
-                if (out[begin] == '[') headers_.push_back(index);
-                if (bracket) brackets_.push_back(index);
+                if (out[begin] == '[') headers_.Push(index);
+                if (bracket) brackets_.Push(index);
                 starts_.push_back(static_cast<uint32_t>(begin));
                 out[used++] = 0;
             }
@@ -623,8 +696,8 @@ public:
         } catch (...) {
             chars_.reset();
             starts_.clear();
-            headers_.clear();
-            brackets_.clear();
+            headers_.Clear();
+            brackets_.Clear();
             return false;
         }
         return true;
@@ -633,10 +706,10 @@ public:
     size_t Count() const { return starts_.size(); }
     const C* Line(size_t i) const { return chars_.get() + starts_[i]; }
     // Indexes of the lines that begin with '['.
-    const std::vector<uint32_t>& Headers() const { return headers_; }
+    const IndexList& Headers() const { return headers_; }
     // Indexes of the lines that hold a '[' anywhere (only these can hold a
     // section header).
-    const std::vector<uint32_t>& Bracketed() const { return brackets_; }
+    const IndexList& Bracketed() const { return brackets_; }
 
 private:
     // Reads the line at pos, appends its cleaned text to out at *used and
@@ -742,8 +815,8 @@ private:
 
     std::unique_ptr<C[]> chars_;
     std::vector<uint32_t> starts_;
-    std::vector<uint32_t> headers_;
-    std::vector<uint32_t> brackets_;
+    IndexList headers_;
+    IndexList brackets_;
 };
 
 // Parses the section whose header the line equals (exact) or contains as a
@@ -765,14 +838,14 @@ int ParseSection(Record* rec, const LineTable<typename RecordTraits<Record>::Cha
     bool needsBracket = false;
     for (const C* h = header; *h != 0 && !needsBracket; ++h)
         needsBracket = *h == '[';
-    const std::vector<uint32_t>& bracketed = lines.Bracketed();
-    const std::vector<uint32_t>* candidates =
+    const IndexList& bracketed = lines.Bracketed();
+    const IndexList* candidates =
         bracketOnly ? &lines.Headers() : needsBracket ? &bracketed : nullptr;
     size_t first = lines.Count();
     if (candidates != nullptr) {
-        for (uint32_t h : *candidates)
-            if (matches(lines.Line(h))) {
-                first = h;
+        for (size_t k = 0; k < candidates->size(); ++k)
+            if (matches(lines.Line((*candidates)[k]))) {
+                first = (*candidates)[k];
                 break;
             }
     } else {
@@ -833,8 +906,8 @@ int ParseGenericSections(const LineTable<typename RecordTraits<Record>::Char>& l
                          ParseFn parse) {
     using C = typename RecordTraits<Record>::Char;
     bool present[100] = {};
-    for (uint32_t h : lines.Headers()) {
-        const int n = GenericSectionNumber(lines.Line(h));
+    for (size_t k = 0; k < lines.Headers().size(); ++k) {
+        const int n = GenericSectionNumber(lines.Line(lines.Headers()[k]));
         if (n >= 0) present[n] = true;
     }
     // "[STANDARD.HW" + three digits + "]", widened to the file's characters.

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <string_view>
 
 namespace {
 
@@ -56,7 +57,7 @@ int FuzzBoardProfile(const uint8_t* data, size_t size) {
     // Every program of the fuzzer has a board of its own, never a shared file.
     static const bool unshared = (unsetenv("QUARN_SIM_STATE"), true);
     (void)unshared;
-    const std::string text(reinterpret_cast<const char*>(data), size);
+    const std::string_view text(reinterpret_cast<const char*>(data), size);
     // As CSimMachine::FromText, but without an exception for the many
     // inputs that are refused (most of them).
     sim::CProfile profile;

@@ -9,20 +9,53 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
-#include <set>
 #include <string>
+#include <vector>
+
+#if defined(__has_include)
+#if __has_include(<sanitizer/asan_interface.h>)
+#include <sanitizer/asan_interface.h>
+#endif
+#endif
+#ifndef ASAN_POISON_MEMORY_REGION
+#define ASAN_POISON_MEMORY_REGION(address, size) ((void)(address), (void)(size))
+#define ASAN_UNPOISON_MEMORY_REGION(address, size) ((void)(address), (void)(size))
+#endif
 
 namespace {
 
-// Messages go nowhere; each parse shows a text at most once.
+// The largest input the fuzzer gives the UTF-16 target (fuzz/run.sh's
+// -max_len), in characters, and one for the room after it.
+constexpr size_t kWideRoom = 32768 / 2 + 1;
+
+// Messages go nowhere; each parse shows a text at most once. The texts of
+// one parse are kept in strings that every input reuses (an input's parse
+// takes no memory for them once earlier inputs have grown them).
 class QuietOs : public os::COsServices {
 public:
+    QuietOs() { Shown().count = 0; }
     void ShowMessage(const std::string& text, const std::string& caption) override {
-        FuzzCheck(shown_.insert(caption + '\n' + text).second, "a message shown twice in one parse");
+        Texts& shown = Shown();
+        const size_t c = caption.size();
+        for (size_t i = 0; i < shown.count; ++i) {
+            const std::string& s = shown.keys[i];
+            FuzzCheck(s.size() != c + 1 + text.size() || s.compare(0, c, caption) != 0 ||
+                          s[c] != '\n' || s.compare(c + 1, std::string::npos, text) != 0,
+                      "a message shown twice in one parse");
+        }
+        if (shown.count == shown.keys.size()) shown.keys.emplace_back();
+        shown.keys[shown.count++].assign(caption).append(1, '\n').append(text);
     }
 
 private:
-    std::set<std::string> shown_;
+    struct Texts {
+        std::vector<std::string> keys; // caption, '\n', text
+        size_t count = 0;
+    };
+    static Texts& Shown() {
+        static Texts texts;
+        return texts;
+    }
 };
 
 // The model of the seeds' own section.
@@ -66,6 +99,23 @@ template <class Record> void CheckLabels(const Record& r) {
         FuzzCheck(Terminated(l), "voltage label without its NUL");
 }
 
+// Room for an input's text as 16-bit characters: count + 1 of them, as a
+// block of that size would hold. One block serves every input (an input
+// takes no memory of its own); the part beyond this input's room is
+// poisoned for AddressSanitizer, so a read past it is still found.
+char16_t* WideText(size_t count) {
+    static std::unique_ptr<char16_t[]> block;
+    static size_t capacity = 0;
+    if (count + 1 > capacity) {
+        if (block) ASAN_UNPOISON_MEMORY_REGION(block.get(), capacity * sizeof(char16_t));
+        capacity = count + 1 > kWideRoom ? count + 1 : kWideRoom;
+        block.reset(new char16_t[capacity]);
+    }
+    ASAN_UNPOISON_MEMORY_REGION(block.get(), capacity * sizeof(char16_t));
+    ASAN_POISON_MEMORY_REGION(block.get() + count + 1, (capacity - count - 1) * sizeof(char16_t));
+    return block.get();
+}
+
 uint32_t Length(size_t size) {
     return size > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(size);
 }
@@ -101,10 +151,10 @@ int FuzzEnvParserW(const uint8_t* data, size_t size) {
 #error "the UTF-16 fuzz target reads its bytes in the host's order"
 #endif
     const size_t count = size / 2;
-    std::unique_ptr<char16_t[]> wide(new char16_t[count + 1]);
-    if (count > 0) std::memcpy(wide.get(), data, 2 * count);
+    char16_t* const wide = WideText(count);
+    if (count > 0) std::memcpy(wide, data, 2 * count);
     CEnvParserW parser;
-    FuzzCheck(parser.StartText(wide.get(), Length(count)) == 1,
+    FuzzCheck(parser.StartText(wide, Length(count)) == 1,
               "a text in memory always parses to a record");
     FuzzCheck(parser.ReadEnvData() != nullptr, "no record after StartText");
     CheckLabels(*parser.ReadEnvData());

@@ -7,7 +7,7 @@
 # and runs each target for a bounded time from its seed corpus, after
 # replaying its seeds and regression inputs. Any crash, hang (an input that
 # runs longer than the timeout), leak or sanitizer report fails the run; the
-# executions of each target are printed.
+# executions of each target, and their number a second, are printed.
 #
 # Needs the Debian packages clang and libclang-rt-14-dev (the fuzzer and
 # sanitizer runtimes), besides what the native build needs.
@@ -52,11 +52,15 @@ command -v clang++ >/dev/null || {
 }
 
 # -O2 rather than -O1: the instrumented code runs faster, and the
-# sanitizers check it the same.
-flags="-fsanitize=fuzzer-no-link,address,undefined -fsanitize-coverage-ignorelist=$PWD/fuzz/coverage-ignore.txt -fno-sanitize-recover=all -fno-omit-frame-pointer -g -O2"
+# sanitizers check it the same. Each function in a section of its own, and
+# the linker drops what no code of the program calls (with the coverage
+# counters of that code): libFuzzer reads and clears every counter of the
+# program after each input, so a database fuzzer carried the counters of
+# the motherboard and Super I/O code it never runs.
+flags="-fsanitize=fuzzer-no-link,address,undefined -fsanitize-coverage-ignorelist=$PWD/fuzz/coverage-ignore.txt -fno-sanitize-recover=all -fno-omit-frame-pointer -g -O2 -ffunction-sections -fdata-sections"
 if ! cmake -S . -B "$build" -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
     -DCMAKE_BUILD_TYPE=Debug -DQUARN_FUZZ=ON "-DCMAKE_C_FLAGS=$flags" "-DCMAKE_CXX_FLAGS=$flags" \
-    "-DCMAKE_EXE_LINKER_FLAGS=-fsanitize=address,undefined" >/dev/null; then
+    "-DCMAKE_EXE_LINKER_FLAGS=-fsanitize=address,undefined -Wl,--gc-sections -Wl,-z,start-stop-gc" >/dev/null; then
     echo "fuzz/run.sh: configuring $build failed" >&2
     exit 1
 fi
@@ -112,7 +116,7 @@ fuzz_one() {
         echo "fuzz/run.sh: $t: FAILED after $runs executions (log: $log)" >&2
         return 1
     fi
-    echo "fuzz/run.sh: $t: $runs executions in ${seconds} s, nothing found"
+    echo "fuzz/run.sh: $t: $runs executions in ${seconds} s ($((runs / (seconds > 0 ? seconds : 1))) a second), nothing found"
 }
 
 # The targets run side by side, at most JOBS at once (each fuzzer is one

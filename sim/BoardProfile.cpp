@@ -27,6 +27,11 @@ bool KeyBefore(const std::string& a, const std::string& b) {
         return a.size() < b.size();
     return a.compare(b) < 0;
 }
+
+// A key length's bit in the set of the lengths a profile's keys have.
+uint64_t LengthBit(size_t length) {
+    return uint64_t{1} << (length < 63 ? length : 63);
+}
 } // namespace
 
 bool ParseNumber(const std::string& text, uint64_t& value) {
@@ -50,7 +55,7 @@ CProfile CProfile::Parse(const std::string& text, const std::string& source) {
     return p;
 }
 
-bool CProfile::TryParse(const std::string& text, const std::string& source, CProfile& p,
+bool CProfile::TryParse(std::string_view text, const std::string& source, CProfile& p,
                         std::string& error) {
     p = CProfile();
     p.source_ = source;
@@ -74,8 +79,8 @@ bool CProfile::TryParse(const std::string& text, const std::string& source, CPro
     };
     while (pos <= text.size()) {
         size_t nl = text.find('\n', pos);
-        size_t b = pos, e = nl == std::string::npos ? text.size() : nl;
-        pos = nl == std::string::npos ? text.size() + 1 : nl + 1;
+        size_t b = pos, e = nl == std::string_view::npos ? text.size() : nl;
+        pos = nl == std::string_view::npos ? text.size() + 1 : nl + 1;
         ++line;
         Trim(t, b, e);
         if (b == e || t[b] == '#')
@@ -95,6 +100,7 @@ bool CProfile::TryParse(const std::string& text, const std::string& source, CPro
             return fail("missing key");
         p.entries_.push_back(
             Entry{std::string(t + kb, ke - kb), std::string(t + vb, ve - vb), line, false});
+        p.keyLengths_ |= LengthBit(ke - kb);
     }
     return p.SortAndCheckDuplicates(error);
 }
@@ -121,6 +127,7 @@ bool CProfile::SortAndCheckDuplicates(std::string& error) {
 }
 
 const CProfile::Entry* CProfile::Find(const std::string& key) const {
+    if ((keyLengths_ & LengthBit(key.size())) == 0) return nullptr;
     const auto it = std::lower_bound(
         sorted_.begin(), sorted_.end(), key,
         [this](uint32_t place, const std::string& k) { return KeyBefore(entries_[place].key, k); });

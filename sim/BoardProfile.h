@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace sim {
@@ -21,7 +22,7 @@ public:
     // Throws ProfileError on a line that is not "key = value" or a duplicate.
     static CProfile Parse(const std::string& text, const std::string& source);
     // The same without throwing: false with the message in error.
-    static bool TryParse(const std::string& text, const std::string& source, CProfile& profile,
+    static bool TryParse(std::string_view text, const std::string& source, CProfile& profile,
                          std::string& error);
 
     const std::string& Source() const { return source_; }
@@ -59,6 +60,9 @@ private:
     // allocation for the whole profile, lookups and the duplicate check in
     // n log n however many keys it has.
     std::vector<uint32_t> sorted_;
+    // Bit n set: a key of n characters (63: of 63 and more) is there. Most
+    // lookups ask for a key the profile leaves out; most of those end here.
+    uint64_t keyLengths_ = 0;
 };
 
 bool ParseNumber(const std::string& text, uint64_t& value);

@@ -22,6 +22,8 @@ constexpr double kTempRise[3] = {8, 25, 10};
 std::vector<TempEvent> ParseEvents(const CProfile& profile, const std::string& key) {
     std::vector<TempEvent> events;
     const std::string text = profile.Text(key, "");
+    // Most boards script nothing: no stream for an empty list.
+    if (text.empty()) return events;
     std::stringstream list(text);
     std::string item;
     double last = -1;

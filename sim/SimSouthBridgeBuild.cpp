@@ -6,8 +6,6 @@
 #include "sim/SimSmBus.h"
 #include "sim/SimSouthBridge.h"
 
-#include <sstream>
-
 namespace sim {
 
 namespace {
@@ -28,13 +26,16 @@ uint16_t Base(const CProfile& profile, const std::string& key, uint16_t fallback
 // A list of 8-bit SMBus addresses ("0xA0 0xA2" or "0xA0, 0xA2"), or "none".
 std::vector<uint8_t> Addresses(const CProfile& profile, const std::string& key,
                                const std::string& fallback) {
-    std::string text = profile.Text(key, fallback);
-    for (char& c : text)
-        if (c == ',') c = ' ';
+    const std::string text = profile.Text(key, fallback);
+    // Words between blanks and commas (no stream: every board reads two
+    // such lists).
+    const char* const separators = " \t\n\v\f\r,";
     std::vector<uint8_t> out;
-    std::istringstream in(text);
-    std::string word;
-    while (in >> word) {
+    for (size_t pos = text.find_first_not_of(separators); pos != std::string::npos;
+         pos = text.find_first_not_of(separators, pos)) {
+        const size_t end = text.find_first_of(separators, pos);
+        const std::string word = text.substr(pos, end - pos);
+        pos = end;
         if (word == "none") continue;
         uint64_t v = 0;
         if (!ParseNumber(word, v) || v > 0xFE || (v & 1))

@@ -68,6 +68,23 @@ std::vector<MessageCase> Cases() {
         {"a long line and a parse error",
          Section("[STANDARD.HW000]", {"Temp1Offset=123", LongLabel()}),
          {kLong, "Parse Error!: Temp1Offset=123"}},
+        {"forty different parse errors, each twice",
+         // More and longer messages than a parse keeps in place: the later
+         // ones are remembered all the same.
+         [] {
+             std::string out = "[STANDARD.HW000]\r\n";
+             for (int pass = 0; pass < 2; ++pass)
+                 for (int i = 0; i < 40; ++i)
+                     out += "Temp1Offset=" + std::to_string(1000 + i) + std::string(60, '9') + "\r\n";
+             return out;
+         }(),
+         [] {
+             std::vector<std::string> messages;
+             for (int i = 0; i < 40; ++i)
+                 messages.push_back("Parse Error!: Temp1Offset=" + std::to_string(1000 + i) +
+                                    std::string(60, '9'));
+             return messages;
+         }()},
         {"no section fits", Section("[OTHER-BOARD]", {"FAN1Label=Other"}), {kNoSection}},
         {"a NUL inside a line", "FAN1Label=A" + std::string(1, '\0') + "B\r\n" + generic, {kNul}},
         {"a NUL in a comment", "FAN1Label=A;x" + std::string(1, '\0') + "\r\n" + generic, {kNul}},

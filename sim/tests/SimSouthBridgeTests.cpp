@@ -46,6 +46,22 @@ TEST(SimSouthBridgeProfile, KeysChooseBridgeBasesDevicesAndFault) {
     EXPECT_EQ(b->SmBus()->Fault(), sim::SmBusFault::NeverComplete);
 }
 
+// An address list is words between blanks and commas, in any mix; "none"
+// adds nothing.
+TEST(SimSouthBridgeProfile, AddressListsSplitAtBlanksAndCommas) {
+    const char* const lists[] = {"0xA2 0xA6", "0xA2,0xA6", "\"0xA2\t,, 0xA6,\"", "none 0xA2 0xA6"};
+    for (const char* list : lists) {
+        auto m = Build(std::string("smbus_eeproms = ") + list + "\n");
+        sim::CSimSouthBridge* b = sim::FindSouthBridge(*m);
+        ASSERT_NE(b, nullptr) << list;
+        EXPECT_EQ(b->Bus().Find(0xA0), nullptr) << list;
+        EXPECT_NE(b->Bus().Find(0xA2), nullptr) << list;
+        EXPECT_NE(b->Bus().Find(0xA6), nullptr) << list;
+    }
+    auto none = Build("smbus_eeproms = none\n");
+    EXPECT_EQ(sim::FindSouthBridge(*none)->Bus().Find(0xA0), nullptr);
+}
+
 TEST(SimSouthBridgeProfile, BadValuesNameTheFileAndLine) {
     struct Case {
         const char* text;
