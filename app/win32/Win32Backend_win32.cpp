@@ -28,6 +28,22 @@ CEventLoop* g_attached = nullptr;
 // (fans left where they were, a damaged program running on); a window
 // procedure's fault goes on to them as anywhere else.
 HWND g_wakeWindow = nullptr;
+
+// A control's window rectangle in its form's client coordinates.
+RECT RectInForm(HWND window, HWND form) {
+    RECT r{};
+    GetWindowRect(window, &r);
+    MapWindowPoints(nullptr, form, reinterpret_cast<POINT*>(&r), 2);
+    return r;
+}
+
+// Whether any of a rectangle (in the form's client coordinates) lies in
+// the form's client area: a control on a page moved off the window does not.
+bool InClientArea(const RECT& r, HWND form) {
+    RECT client{}, seen{};
+    GetClientRect(form, &client);
+    return IntersectRect(&seen, &r, &client) != FALSE;
+}
 constexpr UINT_PTR kWakeTimerId = 1;
 
 } // namespace
@@ -65,14 +81,11 @@ void CWin32Backend::Impl::RepaintOver(HWND h) {
 void CWin32Backend::Impl::SyncBounds(CControl& c) {
     const CForm& f = c.Form();
     HWND form = Hwnd(f);
-    RECT before{}, client{}, overlap{};
-    GetWindowRect(Hwnd(c), &before);
-    MapWindowPoints(nullptr, form, reinterpret_cast<POINT*>(&before), 2);
-    GetClientRect(form, &client);
+    const RECT before = RectInForm(Hwnd(c), form);
     const int x = c.Left() / f.TwipsPerPixelX(), y = c.Top() / f.TwipsPerPixelY();
     const RECT after{x, y, x + c.Width() / f.TwipsPerPixelX(), y + c.Height() / f.TwipsPerPixelY()};
-    if (IsWindowVisible(Hwnd(c)) && IntersectRect(&overlap, &before, &client) &&
-        !IntersectRect(&overlap, &after, &client) && !redrawPending[form]) {
+    if (IsWindowVisible(Hwnd(c)) && InClientArea(before, form) && !InClientArea(after, form) &&
+        !redrawPending[form]) {
         redrawPending[form] = true;
         PostMessageA(form, kRedrawAll, 0, 0);
     }
@@ -312,12 +325,9 @@ void CWin32Backend::ControlChanged(CControl& c, Prop p) {
         // A picture out of sight (on a page moved off the window, or
         // hidden) is not painted now: the move that brings it into sight
         // paints it from its canvas.
-        RECT at{}, client{}, seen{};
         HWND form = Impl::Hwnd(c.Form());
-        GetWindowRect(h, &at);
-        MapWindowPoints(nullptr, form, reinterpret_cast<POINT*>(&at), 2);
-        GetClientRect(form, &client);
-        if (IsWindowVisible(h) && IntersectRect(&seen, &at, &client)) InvalidateRect(h, nullptr, FALSE);
+        if (IsWindowVisible(h) && InClientArea(RectInForm(h, form), form))
+            InvalidateRect(h, nullptr, FALSE);
         break;
     }
     case Prop::Cell: {
