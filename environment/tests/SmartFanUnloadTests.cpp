@@ -69,6 +69,24 @@ bool AwaitNoWorker() {
 
 const _FANSTEPTABLE_ kSecond = {0, {0x10, 0x30, 0x60, 0x90, 0xC0}};
 
+// Fans 1 and 2 in smart mode, each on its own temperature at 35 °C; false
+// when either is refused.
+bool EnterBoth(SmartBoard& b) {
+    b.SetTemperature(1, 35);
+    b.SetTemperature(2, 35);
+    return b.mb->FanSmartModeEnter(1, 1, 30.0, 60.0, 2, &kTable, 2, 3) == 1 &&
+           b.mb->FanSmartModeEnter(2, 2, 30.0, 60.0, 2, &kSecond, 2, 3) == 1;
+}
+
+// The first fans' duty registers set to 0x10 by hand, as a slow round
+// leaves them.
+void LowDuties(SmartBoard& b, int fans) {
+    for (int fan = 1; fan <= fans; ++fan) {
+        b.Chip().Poke(0, b.dutyRegs[fan - 1], 0x10);
+        b.Chip().Release(0, b.dutyRegs[fan - 1]);
+    }
+}
+
 // The object is given up while both workers sit in waits they cannot leave
 // yet: the call returns at once, and the workers, once free, set their own
 // top steps, log their end and go.
@@ -76,10 +94,7 @@ TEST(SmartFanUnload, GivingTheBoardUpWaitsForNoWorker) {
     SmartBoard b;
     GatedServices gated;
     ScopedSmartFanServices use(gated);
-    b.SetTemperature(1, 35);
-    b.SetTemperature(2, 35);
-    ASSERT_EQ(b.mb->FanSmartModeEnter(1, 1, 30.0, 60.0, 2, &kTable, 2, 3), 1);
-    ASSERT_EQ(b.mb->FanSmartModeEnter(2, 2, 30.0, 60.0, 2, &kSecond, 2, 3), 1);
+    ASSERT_TRUE(EnterBoth(b));
     ASSERT_TRUE(gated.AwaitWaiting(2));
     EXPECT_EQ(CSmartFanWorker::Alive(), 2);
 
@@ -121,16 +136,9 @@ TEST(SmartFanProcessEnd, TopStepsPassALockHeldByADeadThread) {
     EXPECT_EXIT(
         {
             SmartBoard b;
-            b.SetTemperature(1, 35);
-            b.SetTemperature(2, 35);
-            if (b.mb->FanSmartModeEnter(1, 1, 30.0, 60.0, 2, &kTable, 2, 3) != 1 ||
-                b.mb->FanSmartModeEnter(2, 2, 30.0, 60.0, 2, &kSecond, 2, 3) != 1)
-                _exit(2);
+            if (!EnterBoth(b)) _exit(2);
             b.services->AwaitIdle(2);
-            for (int fan = 1; fan <= 2; ++fan) {
-                b.Chip().Poke(0, b.dutyRegs[fan - 1], 0x10);
-                b.Chip().Release(0, b.dutyRegs[fan - 1]);
-            }
+            LowDuties(b, 2);
             DieHoldingTheBus();
             if (b.mb->TopStepsAtProcessEnd() != 0) _exit(3);
             if (b.Duty(1) != 0xFF) _exit(4);
@@ -151,17 +159,10 @@ TEST(SmartFanProcessEnd, GivenUpWorkersThatNeverRanAgainGetTheirTopSteps) {
             SmartBoard b;
             GatedServices gated;
             ScopedSmartFanServices use(gated);
-            b.SetTemperature(1, 35);
-            b.SetTemperature(2, 35);
-            if (b.mb->FanSmartModeEnter(1, 1, 30.0, 60.0, 2, &kTable, 2, 3) != 1 ||
-                b.mb->FanSmartModeEnter(2, 2, 30.0, 60.0, 2, &kSecond, 2, 3) != 1)
-                _exit(2);
+            if (!EnterBoth(b)) _exit(2);
             if (!gated.AwaitWaiting(2)) _exit(3);
             CVeltoMotherboard::ReleaseWithoutWaiting(b.mb.release());
-            for (int fan = 1; fan <= 2; ++fan) {
-                b.Chip().Poke(0, b.dutyRegs[fan - 1], 0x10);
-                b.Chip().Release(0, b.dutyRegs[fan - 1]);
-            }
+            LowDuties(b, 2);
             if (CSmartFanWorker::AbandonedTopStepsAtProcessEnd() != 0) _exit(4);
             if (b.Duty(1) != 0xFF) _exit(5);
             if (b.Duty(2) != 0xC0) _exit(6);
@@ -183,8 +184,7 @@ TEST(SmartFanProcessEnd, WorkersThatWentLeaveNothingToSet) {
             CVeltoMotherboard::ReleaseWithoutWaiting(b.mb.release());
             gated.Open();
             if (!AwaitNoWorker()) _exit(4);
-            b.Chip().Poke(0, b.dutyRegs[0], 0x10);
-            b.Chip().Release(0, b.dutyRegs[0]);
+            LowDuties(b, 1);
             if (CSmartFanWorker::AbandonedTopStepsAtProcessEnd() != 0) _exit(5);
             _exit(b.Duty(1) == 0x10 ? 0 : 6);
         },
@@ -197,8 +197,7 @@ TEST(SmartFanProcessEnd, WithoutWorkersNothingIsWritten) {
     EXPECT_EXIT(
         {
             SmartBoard b;
-            b.Chip().Poke(0, b.dutyRegs[0], 0x10);
-            b.Chip().Release(0, b.dutyRegs[0]);
+            LowDuties(b, 1);
             if (b.mb->TopStepsAtProcessEnd() != 0) _exit(3);
             _exit(b.Duty(1) == 0x10 ? 0 : 4);
         },
