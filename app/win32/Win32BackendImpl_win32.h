@@ -118,6 +118,15 @@ struct CWin32Backend::Impl {
         return it == controls.end() ? nullptr : it->second;
     }
 
+    // Mouse, with the window keeping the pointer while the left button is
+    // held, so that a drag goes on when the pointer runs ahead of it.
+    void HeldMouse(HWND hwnd, UINT msg, WPARAM w, LPARAM l,
+                   const std::function<void(int, const MouseEvent&)>& to) {
+        if (msg == WM_LBUTTONDOWN) SetCapture(hwnd);
+        if (msg == WM_LBUTTONUP && GetCapture() == hwnd) ReleaseCapture();
+        Mouse(msg, w, l, to);
+    }
+
     void Mouse(UINT msg, WPARAM w, LPARAM l,
                const std::function<void(int, const MouseEvent&)>& to) {
         MouseEvent e;
@@ -160,9 +169,14 @@ struct CWin32Backend::Impl {
 
     // The window procedures of the backend's own classes.
     static LRESULT CALLBACK FormProc(HWND hwnd, UINT msg, WPARAM w, LPARAM l);
-    static LRESULT CALLBACK PictureProc(HWND hwnd, UINT msg, WPARAM w, LPARAM l);
-    static LRESULT CALLBACK StyledButtonProc(HWND hwnd, UINT msg, WPARAM w, LPARAM l);
-    static LRESULT CALLBACK FrameProc(HWND hwnd, UINT msg, WPARAM w, LPARAM l);
+    // The window procedure of a control class of the backend's own: each
+    // message goes to the handler of the window's control.
+    template <LRESULT (Impl::*Handler)(CControl&, HWND, UINT, WPARAM, LPARAM)>
+    static LRESULT CALLBACK ControlProc(HWND hwnd, UINT msg, WPARAM w, LPARAM l) {
+        if (Impl* impl = From(hwnd))
+            if (CControl* c = impl->ControlOf(hwnd)) return (impl->*Handler)(*c, hwnd, msg, w, l);
+        return DefWindowProcA(hwnd, msg, w, l);
+    }
 
     LRESULT FormMessage(CForm& form, HWND hwnd, UINT msg, WPARAM w, LPARAM l);
     LRESULT PictureMessage(CControl& c, HWND hwnd, UINT msg, WPARAM w, LPARAM l);

@@ -121,15 +121,15 @@ CWin32Backend::CWin32Backend() : impl_(std::make_unique<Impl>()) {
     wc.lpszClassName = kFormClass;
     wc.hIcon = LoadIcon(nullptr, IDI_APPLICATION);
     RegisterClassA(&wc);
-    wc.lpfnWndProc = Impl::PictureProc;
+    wc.lpfnWndProc = Impl::ControlProc<&Impl::PictureMessage>;
     wc.hbrBackground = nullptr;
     wc.hIcon = nullptr;
     wc.lpszClassName = kPictureClass;
     RegisterClassA(&wc);
-    wc.lpfnWndProc = Impl::FrameProc;
+    wc.lpfnWndProc = Impl::ControlProc<&Impl::FrameMessage>;
     wc.lpszClassName = kFrameClass;
     RegisterClassA(&wc);
-    wc.lpfnWndProc = Impl::StyledButtonProc;
+    wc.lpfnWndProc = Impl::ControlProc<&Impl::StyledButtonMessage>;
     wc.hCursor = LoadCursor(nullptr, IDC_HAND);
     wc.lpszClassName = kStyledButtonClass;
     RegisterClassA(&wc);

@@ -99,11 +99,7 @@ LRESULT CWin32Backend::Impl::FormMessage(CForm& form, HWND hwnd, UINT msg, WPARA
     case WM_RBUTTONUP:
     case WM_MBUTTONUP:
     case WM_MOUSEMOVE:
-        // The window keeps the pointer while the left button is held, so a
-        // drag goes on when the pointer runs ahead of the window.
-        if (msg == WM_LBUTTONDOWN) SetCapture(hwnd);
-        if (msg == WM_LBUTTONUP && GetCapture() == hwnd) ReleaseCapture();
-        Mouse(msg, w, l, [&](int kind, const MouseEvent& e) {
+        HeldMouse(hwnd, msg, w, l, [&](int kind, const MouseEvent& e) {
             const auto& handler = kind == 0   ? form.MouseDown
                                   : kind == 1 ? form.MouseMove
                                               : form.MouseUp;

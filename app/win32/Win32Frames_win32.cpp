@@ -3,12 +3,6 @@
 
 namespace zaza {
 
-LRESULT CALLBACK CWin32Backend::Impl::FrameProc(HWND hwnd, UINT msg, WPARAM w, LPARAM l) {
-    if (auto* impl = CWin32Backend::Impl::From(hwnd))
-        if (CControl* c = impl->ControlOf(hwnd)) return impl->FrameMessage(*c, hwnd, msg, w, l);
-    return DefWindowProcA(hwnd, msg, w, l);
-}
-
 // Frames paint their whole area: background, an etched outline below the
 // caption's middle, the caption on the background at the top left.
 LRESULT CWin32Backend::Impl::FrameMessage(CControl& c, HWND hwnd, UINT msg, WPARAM w, LPARAM l) {

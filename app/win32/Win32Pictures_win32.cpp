@@ -9,12 +9,6 @@
 
 namespace zaza {
 
-LRESULT CALLBACK CWin32Backend::Impl::PictureProc(HWND hwnd, UINT msg, WPARAM w, LPARAM l) {
-    if (auto* impl = CWin32Backend::Impl::From(hwnd))
-        if (CControl* c = impl->ControlOf(hwnd)) return impl->PictureMessage(*c, hwnd, msg, w, l);
-    return DefWindowProcA(hwnd, msg, w, l);
-}
-
 LRESULT CWin32Backend::Impl::PictureMessage(CControl& c, HWND hwnd, UINT msg, WPARAM w, LPARAM l) {
     switch (msg) {
     case WM_ERASEBKGND:
@@ -77,9 +71,7 @@ LRESULT CWin32Backend::Impl::PictureMessage(CControl& c, HWND hwnd, UINT msg, WP
     case WM_MOUSEMOVE:
         // A drag goes on outside the control, as the window runtime's
         // pictures keep the mouse while a button is held.
-        if (msg == WM_LBUTTONDOWN) SetCapture(hwnd);
-        if (msg == WM_LBUTTONUP && GetCapture() == hwnd) ReleaseCapture();
-        Mouse(msg, w, l, [&](int kind, const MouseEvent& e) { c.DoMouse(kind, e); });
+        HeldMouse(hwnd, msg, w, l, [&](int kind, const MouseEvent& e) { c.DoMouse(kind, e); });
         if (msg == WM_LBUTTONUP) {
             // A press released elsewhere is no click.
             RECT r;

@@ -7,13 +7,6 @@
 
 namespace zaza {
 
-LRESULT CALLBACK CWin32Backend::Impl::StyledButtonProc(HWND hwnd, UINT msg, WPARAM w, LPARAM l) {
-    if (auto* impl = CWin32Backend::Impl::From(hwnd))
-        if (CControl* c = impl->ControlOf(hwnd))
-            return impl->StyledButtonMessage(*c, hwnd, msg, w, l);
-    return DefWindowProcA(hwnd, msg, w, l);
-}
-
 LRESULT CWin32Backend::Impl::StyledButtonMessage(CControl& c, HWND hwnd, UINT msg, WPARAM w,
                                                  LPARAM l) {
     ButtonMouse& m = buttonMouse[hwnd];
